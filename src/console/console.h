@@ -1,0 +1,81 @@
+// The console operations the game is written against: screen output, keyboard
+// polling and waiting, line input, pauses and the random-number generator. Game
+// code calls only these; the screen model, renderer, key decoder and terminal
+// behind them live in this folder.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+class Terminal;
+
+// An 8-bit console colour attribute: low nibble foreground, high nibble background;
+// within each nibble bit 0 blue, bit 1 green, bit 2 red, bit 3 intensity.
+using TextAttribute = std::uint8_t;
+
+// The key codes of the PC keyboard (after TranslateKey); 0 when nothing was read.
+using ScanCode = std::uint8_t;
+inline constexpr ScanCode kScanUp = 0x48;
+inline constexpr ScanCode kScanDown = 0x50;
+inline constexpr ScanCode kScanLeft = 0x4B;
+inline constexpr ScanCode kScanRight = 0x4D;
+inline constexpr ScanCode kScanZ = 0x2C;
+
+// What PollKey and WaitKey yield.
+struct KeyEvent {
+  bool hasKey = false;
+  ScanCode scanCode = 0;
+  std::uint8_t character = 0;
+};
+
+// What TranslateKey gives back.
+struct TranslatedKey {
+  ScanCode scanCode = 0;
+  std::uint8_t character = 0;
+};
+
+// Modifier bits of a key record, as the console reports them.
+inline constexpr std::uint32_t kRightAltPressed = 0x0001;
+inline constexpr std::uint32_t kLeftAltPressed = 0x0002;
+inline constexpr std::uint32_t kRightCtrlPressed = 0x0004;
+inline constexpr std::uint32_t kLeftCtrlPressed = 0x0008;
+inline constexpr std::uint32_t kShiftPressed = 0x0010;
+
+// The layer's own variables that outlive every call.
+struct ConsoleState {
+  bool consoleReady = false;       // the terminal has been taken over
+  std::uint32_t randomSeed = 1;    // generator state, replaced by every NextRandom
+  std::uint32_t lineCount = 0;     // bytes the last ReadLine took, then characters kept
+};
+extern ConsoleState consoleState;
+
+void ConsoleInit();
+void ClearScreen();
+void MoveCursor(std::uint8_t column, std::uint8_t row);
+void SetColor(TextAttribute attribute);
+void WriteText(const char* text);
+void WriteUnsigned(std::uint32_t value);
+void WriteNewline();
+std::uint32_t TextLength(const char* text);
+void CopyText(const char* source, char* target);
+void Pause(std::uint32_t milliseconds);
+KeyEvent PollKey();
+KeyEvent WaitKey();
+void FlushKeys();
+TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
+                           std::uint16_t virtualKeyCode, std::uint32_t modifiers);
+char HexDigit(std::uint32_t value);
+std::uint32_t ReadLine(char* buffer, std::uint32_t maximum);
+std::uint32_t NextRandom();
+std::uint32_t RandomBelow(std::uint32_t n);
+
+// Ends the process with `code`: the terminal is brought up to date, restored, and
+// the process exits (a ScriptedTerminal throws instead, so tests can observe it).
+[[noreturn]] void ExitProcess(std::uint32_t code);
+
+// Installs the terminal the layer talks to, before the first console operation.
+// Without one, ConsoleInit takes the process's own terminal (PosixTerminal).
+void UseTerminal(Terminal* terminal);
+
+}  // namespace console

@@ -1,0 +1,50 @@
+// The platform boundary of the console layer: everything the game knows of a real
+// terminal passes through this small interface. PosixTerminal is the real one;
+// ScriptedTerminal (tests/support) plays scripted input against a virtual clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace console {
+
+struct WindowSize {
+  std::uint16_t columns;
+  std::uint16_t rows;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Sends bytes to the terminal in order, looping on short writes. A terminal that
+  // has gone away ends the process (the implementation decides how).
+  virtual void Write(const char* data, std::size_t size) = 0;
+
+  // Copies at most `max` input bytes that are already waiting into `buffer` and
+  // returns how many; never blocks, 0 when nothing is waiting.
+  virtual std::size_t Read(unsigned char* buffer, std::size_t max) = 0;
+
+  // Blocks until input is waiting or `ms` milliseconds have passed; true when input
+  // is waiting. Signals that arrive meanwhile are handled inside.
+  virtual bool WaitInput(std::uint32_t ms) = 0;
+
+  // Lets `ms` milliseconds pass without reading input (typed keys stay queued).
+  // Signals that arrive meanwhile are handled inside.
+  virtual void Sleep(std::uint32_t ms) = 0;
+
+  // Monotonic milliseconds, for time-outs such as the lone Escape key.
+  virtual std::uint64_t NowMs() = 0;
+
+  // The window's size in cells.
+  virtual WindowSize Size() = 0;
+
+  // True once after the terminal's contents became unknown (resumed after a
+  // suspend, resized): the renderer then forgets what it sent and repaints all.
+  virtual bool TakeRepaint() = 0;
+
+  // Ends the process with `code` after the terminal has been restored.
+  [[noreturn]] virtual void Exit(int code) = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,33 @@
+// The battle: its screen and loop, the action menu and combat rounds, victory,
+// experience and level-up. A map screen sets state::encounters.enemyIndex and
+// calls RunBattle, which returns when the battle is over.
+#pragma once
+
+#include <cstdint>
+
+#include "game/state/frame.h"
+
+namespace battle {
+
+extern const state::ArtTable battleArt;
+extern const char blankBar[];  // 10 blanks: erases one hit-point bar
+
+// Battle screen and loop.
+void RunBattle();
+void DrawEnemySprite();
+void PaintCells(std::uint32_t count);
+void DrawHeroPanel();
+void DrawEnemyBar();
+void LoadBattleArt();
+
+// Action menu and combat rounds.
+void BattleMenuStep();
+void ApplyAction();
+void ResolveRound();
+void SayNoMana();
+
+// Victory, experience and level-up.
+void AwardVictory();
+void LevelUp();
+
+}  // namespace battle

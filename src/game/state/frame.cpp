@@ -1,0 +1,60 @@
+#include "game/state/frame.h"
+
+#include "console/console.h"
+
+namespace state {
+
+FrameState frame;
+
+const char frameMargin[] = "    ";
+const char blankLine[] =
+    "                                                                              "
+    "                ";
+static_assert(sizeof(blankLine) == 95);
+
+// 49 blanks: what every frame row holds once the title is over.
+static const char kBlankFrameRow[] = "                                                 ";
+static_assert(sizeof(kBlankFrameRow) == 50);
+
+void ClearFrame() {
+  frame.frameRow = 0;
+  for (int row = 0; row < kFrameRows; ++row) {
+    console::CopyText(kBlankFrameRow, frame.frameBuffer[frame.frameRow]);
+    ++frame.frameRow;
+  }
+}
+
+void RenderFrame() {
+  console::MoveCursor(0, 0);
+  console::WriteNewline();
+  for (int row = 0; row < kFrameRows; ++row) {
+    console::WriteText(frameMargin);
+    console::WriteText(frame.frameBuffer[row]);
+    console::WriteNewline();
+  }
+}
+
+void LoadArt(const ArtTable& table) {
+  frame.frameRow = 0;
+  for (int row = 0; row < kArtRows; ++row) {
+    console::CopyText(table.rows[row], frame.frameBuffer[frame.frameRow]);
+    ++frame.frameRow;
+  }
+}
+
+// Erasing a row: blanks from column 0 in the current colour, cursor back to column 0.
+static void EraseRow(std::uint8_t row) {
+  console::MoveCursor(0, row);
+  console::WriteText(blankLine);
+  console::MoveCursor(0, row);
+}
+
+void ClearMessageLine() { EraseRow(11); }
+
+void ClearHelpLine() { EraseRow(14); }
+
+void ClearBattleArea() {
+  for (std::uint8_t row = 14; row >= 1; --row) EraseRow(row);
+}
+
+}  // namespace state

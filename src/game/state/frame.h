@@ -1,0 +1,36 @@
+// The 16-row frame buffer through which every full-screen picture is composed and
+// printed, the picture loader, and the row erasers that all screens share.
+// Screen loops compose into frameBuffer, then RenderFrame prints it from (0, 1).
+#pragma once
+
+#include <cstdint>
+
+namespace state {
+
+inline constexpr int kFrameRows = 16;
+inline constexpr int kFrameRowSize = 52;  // up to 51 characters and the terminator
+inline constexpr int kArtRows = 11;
+
+// A picture: 11 row texts of at most 51 characters, for frame rows 0 to 10.
+struct ArtTable {
+  const char* rows[kArtRows];
+};
+
+struct FrameState {
+  char frameBuffer[kFrameRows][kFrameRowSize] = {};  // every row empty at start
+  int frameRow = 0;  // the row the composing operations write next
+};
+extern FrameState frame;
+
+extern const char frameMargin[];  // 4 blanks before every printed row
+extern const char blankLine[];    // 94 blanks: erases a screen row from the cursor
+
+void ClearFrame();
+void RenderFrame();
+void LoadArt(const ArtTable& table);
+
+void ClearMessageLine();
+void ClearHelpLine();
+void ClearBattleArea();
+
+}  // namespace state

@@ -1,0 +1,80 @@
+// The game's shared variables and tables. Every screen reads and writes these
+// directly; each group is a plain struct whose member initializers are the values
+// at process start, so a test starts a fresh game by assigning fresh structs.
+#pragma once
+
+#include <cstdint>
+
+namespace state {
+
+// Level, attack, defense and experience: shown together with statLabels.
+struct HeroStats {
+  std::uint32_t level = 1;
+  std::uint32_t attack = 15;
+  std::uint32_t defense = 3;
+  std::uint32_t exp = 0;         // experience collected towards the next level
+  std::uint32_t expToLevel = 5;  // experience the next level needs
+};
+
+// One fighter of the enemy table: a blank-padded 8-character name and five values.
+struct FighterRecord {
+  char name[9];
+  std::uint16_t hp;
+  std::uint16_t attack;
+  std::uint16_t defense;
+  std::uint16_t exp;
+  std::uint16_t maxHp;
+};
+
+inline constexpr int kEnemyCount = 6;
+inline constexpr int kFinalBossIndex = 4;  // "L. Grape", whose defeat leads to the ending
+extern const FighterRecord enemyTable[kEnemyCount];
+
+// The labels printed before the five heroStats values, in field order.
+extern const char* const statLabels[5];
+
+struct HeroState {
+  char nameInput[32] = {};   // the name as typed, at most 31 characters
+  char heroName[32] = {};    // the intro story's copy, shown by the ending story
+  HeroStats heroStats;
+  std::uint16_t heroHp = 200;     // 1..heroMaxHp while the hero lives
+  std::uint16_t heroMaxHp = 200;  // 30 more per level
+  std::uint32_t heroMana = 5;     // 0..5
+};
+
+struct MovementState {
+  std::uint8_t heroX = 0;          // the hero's screen column on every map screen
+  std::uint8_t heroFacing = 0;     // 0 facing right, 1 facing left
+  std::uint8_t stepCounter = 0;    // counter of the start-up rule
+  std::uint8_t stepThreshold = 6;  // presses before the first step in the facing direction
+  std::uint8_t leftLimit = 4;      // leftmost hero column
+  std::uint8_t rightLimit = 50;    // rightmost hero column
+};
+
+struct EncounterState {
+  std::uint8_t encountersOn = 0;  // 1: a step may start a random battle
+  std::uint8_t zone = 0;          // 0 forest, 1 Slime's Home, 2 Cemetery, 3 Castle
+  std::uint8_t enemyIndex = 2;    // row of enemyTable for the next battle
+};
+
+struct BattleState {
+  FighterRecord currentEnemy = {};  // the running battle's copy of its table row
+  std::uint8_t battleCursor = 3;    // 0 Tackle, 1 HydroPump, 2 Purify, 3 Run Away
+  std::uint8_t battleKey = 0;       // latest non-zero scan code polled in battle
+  std::uint8_t battleOver = 0;      // 1 ends the battle loop
+  std::uint16_t lastDamage = 0;     // the figure of the latest combat message
+  std::uint8_t endingShown = 0;     // 1 once the ending story has been shown
+};
+
+struct TimingState {
+  std::uint32_t frameDelay = 30;     // the village, forest screen 1 and the battle
+  std::uint32_t mapFrameDelay = 30;  // forest screens 2 to 7 and the special places
+};
+
+extern HeroState hero;
+extern MovementState movement;
+extern EncounterState encounters;
+extern BattleState battle;
+extern TimingState timing;
+
+}  // namespace state

@@ -43,6 +43,10 @@ class Terminal {
   // suspend, resized): the renderer then forgets what it sent and repaints all.
   virtual bool TakeRepaint() = 0;
 
+  // The screen row just below the game's lowest output so far: where the cursor is
+  // left when the terminal is restored, so the shell prompt lands below the picture.
+  virtual void SetExitRow(std::uint16_t row) = 0;
+
   // Ends the process with `code` after the terminal has been restored.
   [[noreturn]] virtual void Exit(int code) = 0;
 };

@@ -1,0 +1,112 @@
+// Program flow and the title menu: the animated START / EXIT box that opens the
+// game. The menu runs once per process; EXIT is the only way the game ends itself.
+#include "console/console.h"
+#include "game/front/front.h"
+#include "game/state/frame.h"
+#include "game/world/world.h"
+
+namespace front {
+
+TitleState title;
+
+// Every line is 32 characters; the menu lines are padded to that width so that the
+// arrow lines, which replace them whole, leave nothing of the old line behind.
+const char* const titleArt[kTitleLines] = {
+    "--------------------------------",  //
+    "|                              |",  //
+    "|   Project                    |",  //
+    "|                kestu         |",  //
+    "|                              |",  //
+    "|        Morvel                |",  //
+    "|                              |",  //
+    "--------------------------------",  //
+    "          ---------             ",  //
+    "          --START--             ",  //
+    "          ---------             ",  //
+    "          ---------             ",  //
+    "          --EX IT--             ",  //
+    "          ---------             ",  //
+};
+
+// The menu lines with the arrow in columns 6 and 7.
+const char startHighlight[] = "      ->  --START--             ";
+const char exitHighlight[] = "      ->  --EX IT--             ";
+
+static_assert(sizeof(startHighlight) == 33 && sizeof(exitHighlight) == 33);
+
+namespace {
+
+constexpr int kStartRow = 9;
+constexpr int kExitRow = 12;
+constexpr std::uint8_t kArrowFirstCount = 16;  // the arrow shows from this count on
+constexpr std::uint8_t kBlinkCycle = 33;       // frames in one blink cycle
+
+constexpr std::uint8_t kStartSelected = 0;
+constexpr std::uint8_t kExitSelected = 1;
+constexpr std::uint8_t kStartChosen = 2;
+
+}  // namespace
+
+void GameMain() {
+  RunTitleMenu();
+  AskHeroName();
+  world::RunVillage();
+  console::ExitProcess(0);
+}
+
+void RunTitleMenu() {
+  // The first composition only primes the picture; it counts in the blink cycle.
+  ComposeTitle(0);
+  for (;;) {
+    console::Pause(17);
+    const std::uint8_t key = console::PollKey().scanCode;
+    if (ComposeTitle(key)) break;  // the START frame is never printed
+    state::RenderFrame();
+  }
+  state::ClearFrame();
+}
+
+bool ComposeTitle(std::uint8_t key) {
+  title.titleKey = key;
+  HandleTitleKey();
+
+  state::frame.frameRow = 0;
+  for (int line = 0; line < kTitleLines; ++line) {
+    console::CopyText(titleArt[line], state::frame.frameBuffer[state::frame.frameRow]);
+    ++state::frame.frameRow;
+  }
+
+  ++title.blinkCounter;
+  if (title.blinkCounter >= kArrowFirstCount) {
+    if (title.menuChoice == kExitSelected) {
+      console::CopyText(exitHighlight, state::frame.frameBuffer[kExitRow]);
+    } else {
+      console::CopyText(startHighlight, state::frame.frameBuffer[kStartRow]);
+    }
+    if (title.blinkCounter >= kBlinkCycle) title.blinkCounter = 0;
+  }
+  return title.menuChoice == kStartChosen;
+}
+
+void HandleTitleKey() {
+  switch (title.titleKey) {
+    case console::kScanDown:
+      title.menuChoice = kExitSelected;
+      break;
+    case console::kScanUp:
+      title.menuChoice = kStartSelected;
+      break;
+    case console::kScanZ:
+      if (title.menuChoice == kStartSelected) {
+        title.menuChoice = kStartChosen;
+      } else {
+        // The title stays on screen: nothing is cleared on the way out.
+        console::ExitProcess(0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace front

@@ -18,3 +18,30 @@ test-deps:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Installing and packaging, from a release build in RELEASE_DIR (the one `make play` uses).
+# `make install PREFIX=~/.local` installs bin/morvel, the man page and the README;
+# `make uninstall` removes exactly the files listed by the last install.
+PREFIX ?= /usr/local
+RELEASE_DIR ?= build/release
+.PHONY: install uninstall package screenshots
+
+install:
+	cmake --preset release -B $(RELEASE_DIR)
+	cmake --build $(RELEASE_DIR)
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(RELEASE_DIR)/install_manifest.txt || \
+	  { echo "nothing to uninstall: $(RELEASE_DIR)/install_manifest.txt is missing" >&2; exit 1; }
+	@while IFS= read -r file; do \
+	  if [ -f "$$file" ] || [ -L "$$file" ]; then echo "removing $$file"; rm -f "$$file"; fi; \
+	done < $(RELEASE_DIR)/install_manifest.txt
+	@sed -n 's|/README.md$$||p' $(RELEASE_DIR)/install_manifest.txt | grep '/doc/morvel$$' | \
+	  xargs -r rmdir --ignore-fail-on-non-empty
+	rm -f $(RELEASE_DIR)/install_manifest.txt
+
+package:
+	cmake --preset release -B $(RELEASE_DIR)
+	cmake --build $(RELEASE_DIR)
+	cd $(RELEASE_DIR) && cpack

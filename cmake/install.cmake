@@ -1,0 +1,26 @@
+# Installation and the Debian package: `cmake --install` puts the game, its man page and
+# the README under the prefix; `cpack` (make package) wraps the same files in a .deb.
+# Included once from the top-level CMakeLists.txt, after the game's targets exist.
+include(GNUInstallDirs)
+
+install(TARGETS morvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/morvel.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME morvel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "The morvel developers <morvel@invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION
+    "A single-player role-playing game for the text terminal: a village, a forest maze and turn-based battles, drawn with characters and colours.")
+# The game needs the C and C++ runtimes and nothing else. These are the lowest versions
+# that provide every symbol version a g++ 12 build of the game asks for; the package
+# test compares them with the binary's own requirements.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12)")
+include(CPack)

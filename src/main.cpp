@@ -1,7 +1,8 @@
-// The entry point: the game runs from GameMain to the end of the process.
+// The entry point: the game runs from GameMain to the end of the process, inside the
+// console layer's safety net that gives the terminal back on every way out.
+#include "console/posix_terminal.h"
 #include "game/front/front.h"
 
 int main() {
-  front::GameMain();
-  return 0;
+  console::RunGame(front::GameMain);
 }

@@ -1,0 +1,225 @@
+// The action menu and the combat rounds: the arrow over the four actions, what
+// Tackle, HydroPump, Purify and Run Away do, the hero's hit, the enemy's blow,
+// the hero's death and respawn. RunBattle hands each frame to BattleMenuStep.
+#include <cstdint>
+
+#include "console/console.h"
+#include "game/battle/battle.h"
+#include "game/state/game_state.h"
+
+namespace battle {
+
+namespace {
+
+constexpr std::uint8_t kTackle = 0;
+constexpr std::uint8_t kHydroPump = 1;
+constexpr std::uint8_t kPurify = 2;
+constexpr std::uint8_t kRunAway = 3;
+constexpr std::uint8_t kNoMove = 0xFF;
+
+constexpr std::uint32_t kMaxMana = 5;
+constexpr std::uint16_t kRespawnHp = 10;
+
+struct ArrowPlace {
+  std::uint8_t column;
+  std::uint8_t row;
+};
+constexpr ArrowPlace kArrowPlaces[4] = {{30, 7}, {40, 7}, {30, 9}, {40, 9}};
+
+// Where each arrow key takes the arrow from each action: Tackle and HydroPump on
+// the upper row, Purify and Run Away below, and no wrapping at the edges.
+struct Moves {
+  std::uint8_t right, left, down, up;
+};
+constexpr Moves kMoves[4] = {
+    {kHydroPump, kNoMove, kPurify, kNoMove},  // Tackle
+    {kNoMove, kTackle, kRunAway, kNoMove},    // HydroPump
+    {kRunAway, kNoMove, kNoMove, kTackle},    // Purify
+    {kNoMove, kPurify, kNoMove, kHydroPump},  // Run Away
+};
+
+std::uint8_t MoveTarget(std::uint8_t from, console::ScanCode key) {
+  const Moves& moves = kMoves[from];
+  switch (key) {
+    case console::kScanRight:
+      return moves.right;
+    case console::kScanLeft:
+      return moves.left;
+    case console::kScanDown:
+      return moves.down;
+    case console::kScanUp:
+      return moves.up;
+    default:
+      return kNoMove;
+  }
+}
+
+void DrawArrow(std::uint8_t action) {
+  console::MoveCursor(kArrowPlaces[action].column, kArrowPlaces[action].row);
+  console::WriteText("->");
+  console::MoveCursor(0, 0);
+}
+
+void EraseHeroBar() {
+  console::MoveCursor(18, 7);
+  console::WriteText(blankBar);
+}
+
+// A blow is worth the attacker's statistic less the target's defense, taken as a
+// signed figure so that a strong defense does not wrap into a huge hit; it still
+// lands for at least one point.
+std::int32_t BlowPoints(std::uint32_t attack, std::uint32_t defense) {
+  const std::int32_t damage = static_cast<std::int32_t>(attack - defense);
+  return damage >= 1 ? damage : 1;
+}
+
+// The hero's blow: one that reaches the enemy's hit points kills it outright, with
+// no report and no answer; otherwise the enemy takes it and strikes back.
+void HeroHit(std::uint32_t attack) {
+  state::FighterRecord& enemy = state::battle.currentEnemy;
+  const std::int32_t points = BlowPoints(attack, enemy.defense);
+  state::battle.lastDamage = static_cast<std::uint16_t>(points);
+  if (points >= enemy.hp) {
+    state::battle.battleOver = 1;
+    console::MoveCursor(35, 4);
+    console::WriteText(blankBar);
+    console::MoveCursor(35, 4);
+    AwardVictory();
+    return;
+  }
+  enemy.hp = static_cast<std::uint16_t>(enemy.hp - points);
+  ResolveRound();
+}
+
+void Tackle() {
+  state::battle.battleKey = 0;
+  if (state::hero.heroMana < kMaxMana) {
+    ++state::hero.heroMana;
+    DrawHeroPanel();
+  }
+  HeroHit(state::hero.heroStats.attack);
+}
+
+void HydroPump() {
+  state::battle.battleKey = 0;
+  if (state::hero.heroMana < 1) {
+    SayNoMana();
+    return;
+  }
+  --state::hero.heroMana;
+  DrawHeroPanel();
+  HeroHit(2u * state::hero.heroStats.attack);
+}
+
+void Purify() {
+  state::battle.battleKey = 0;
+  if (state::hero.heroMana < 2) {
+    SayNoMana();
+    return;
+  }
+  state::hero.heroMana -= 2;
+  // Summed in 32 bits: near the top of the 16-bit range the sum would wrap and
+  // slip under the cap, leaving the hero with almost nothing.
+  const std::uint32_t maxHp = state::hero.heroMaxHp;
+  std::uint32_t healed = std::uint32_t{state::hero.heroHp} + maxHp / 4u;
+  if (healed > maxHp) healed = maxHp;
+  state::hero.heroHp = static_cast<std::uint16_t>(healed);
+  ResolveRound();
+}
+
+void RunAway() {
+  state::battle.battleOver = 1;
+  state::battle.battleKey = 0;
+}
+
+void ReportHeroMove() {
+  if (state::battle.battleCursor == kPurify) {
+    console::WriteText("You restore 25% of your health.  > z <");
+    EraseHeroBar();
+    DrawHeroPanel();
+  } else {
+    console::WriteText("You cause ");
+    console::WriteUnsigned(state::battle.lastDamage);
+    console::WriteText(" damage to the enemy.  > z <");
+  }
+  console::WaitKey();
+}
+
+// Death costs nothing but the battle: the hero gets up with a few hit points where
+// he stood, his mana, statistics and experience untouched.
+void KillHero() {
+  state::battle.battleOver = 1;
+  EraseHeroBar();
+  console::MoveCursor(18, 7);
+  state::ClearMessageLine();
+  console::WriteText("You are dead. press any key to respawn . > z <");
+  state::hero.heroHp = kRespawnHp;
+  console::WaitKey();
+  state::ClearMessageLine();
+}
+
+}  // namespace
+
+void BattleMenuStep() {
+  // Short and unflushed: the picture has just been reprinted without its arrow.
+  console::Pause(5);
+  const console::ScanCode key = console::PollKey().scanCode;
+  if (key >= 1 && key <= 127) state::battle.battleKey = key;
+  DrawArrow(state::battle.battleCursor);
+  const std::uint8_t target = MoveTarget(state::battle.battleCursor, key);
+  if (target != kNoMove) {
+    state::battle.battleCursor = target;
+    DrawArrow(target);
+  }
+  ApplyAction();
+}
+
+void ApplyAction() {
+  if (state::battle.battleKey != console::kScanZ) return;
+  switch (state::battle.battleCursor) {
+    case kTackle:
+      Tackle();
+      break;
+    case kHydroPump:
+      HydroPump();
+      break;
+    case kPurify:
+      Purify();
+      break;
+    case kRunAway:
+      RunAway();
+      break;
+    default:
+      break;
+  }
+}
+
+void ResolveRound() {
+  DrawEnemyBar();
+  state::ClearMessageLine();
+  ReportHeroMove();
+
+  const std::int32_t points =
+      BlowPoints(state::battle.currentEnemy.attack, state::hero.heroStats.defense);
+  if (points >= state::hero.heroHp) {
+    KillHero();
+    return;
+  }
+  state::battle.lastDamage = static_cast<std::uint16_t>(points);
+  state::hero.heroHp = static_cast<std::uint16_t>(state::hero.heroHp - points);
+  EraseHeroBar();
+  DrawHeroPanel();
+  state::ClearMessageLine();
+  console::WriteText("Enemy attack you ! cause ");
+  console::WriteUnsigned(state::battle.lastDamage);
+  console::WriteText(" damage to you. > z <");
+  console::WaitKey();
+}
+
+void SayNoMana() {
+  state::ClearMessageLine();
+  console::WriteText("You dont have enough Mana. > z <");
+  console::WaitKey();
+}
+
+}  // namespace battle

@@ -1,0 +1,65 @@
+// Victory, experience and level-up: the award for a kill, as many level-ups as the
+// experience pays for, the new statistics under the message line, and the ending
+// story after the first level-up won against the boss. The hero's hit calls these.
+#include <cstdint>
+
+#include "console/console.h"
+#include "game/battle/battle.h"
+#include "game/front/front.h"
+#include "game/state/game_state.h"
+#include "game/world/world.h"
+
+namespace battle {
+
+namespace {
+
+constexpr std::uint32_t kMaxHpStep = 30;
+constexpr std::uint32_t kMaxHpCeiling = 0xFFFF;
+
+// The maximum is a 16-bit count: past its top it would wrap towards 0, and an empty
+// maximum makes the hit-point bar meaningless. A hero that far up stays at the top.
+std::uint16_t RaisedMaxHp(std::uint16_t maxHp) {
+  std::uint32_t raised = std::uint32_t{maxHp} + kMaxHpStep;
+  if (raised > kMaxHpCeiling) raised = kMaxHpCeiling;
+  return static_cast<std::uint16_t>(raised);
+}
+
+}  // namespace
+
+void AwardVictory() {
+  state::ClearMessageLine();
+  console::WriteText("Enemy dead, you get ");
+  console::WriteUnsigned(state::battle.currentEnemy.exp);
+  console::WriteText("exp from it. > z <");
+  console::WaitKey();
+  state::ClearMessageLine();
+
+  state::HeroStats& stats = state::hero.heroStats;
+  stats.exp += state::battle.currentEnemy.exp;
+  while (stats.exp >= stats.expToLevel) LevelUp();
+}
+
+void LevelUp() {
+  state::ClearMessageLine();
+  state::HeroStats& stats = state::hero.heroStats;
+  stats.level += 1;
+  stats.attack += 5;
+  stats.defense += 1;
+  stats.exp -= stats.expToLevel;  // paid with the threshold before it grows
+  stats.expToLevel += 10;
+  state::hero.heroMaxHp = RaisedMaxHp(state::hero.heroMaxHp);
+
+  console::WriteText("Level up ! now your state is : ");
+  world::DrawStats();
+  console::WaitKey();
+  state::ClearMessageLine();
+
+  // The boss's fall is told once: at the first level-up it brings, however many
+  // boss battles that takes.
+  if (state::encounters.enemyIndex == state::kFinalBossIndex && state::battle.endingShown != 1) {
+    front::ShowEndingStory();
+    state::battle.endingShown = 1;
+  }
+}
+
+}  // namespace battle

@@ -1,0 +1,274 @@
+// The forest maze behind the village and the three special places off it: seven
+// forest screens told apart only by their depth marks, Slime's Home, the Cemetery
+// and the Castle. Each screen is its own loop, entered from the door the hero used.
+#include "console/console.h"
+#include "game/battle/battle.h"
+#include "game/state/frame.h"
+#include "game/state/game_state.h"
+#include "game/world/map_screen.h"
+#include "game/world/world.h"
+
+namespace world {
+
+// Row 9 runs two blanks past the others, row 10 is one blank. The doors' "O" stand
+// at picture columns 0, 25 and 45.
+constexpr state::ArtTable forestArt = {{
+    "                                                 ",
+    "                                                 ",
+    "        mmmm                                     ",
+    "     mmm   mmm                                   ",
+    "    m         m                                  ",
+    "   (           )                                 ",
+    "   (           )                                 ",
+    "    |         |          _                       ",
+    "O   |         |/|\\ | /  /O\\      /| /|\\  \\   O \\ ",
+    "O  \\|         |\\|/\\|/\\|/ O \\|/\\|/\\|/\\|/\\|/\\| O /\\  ",
+    " ",
+}};
+static_assert(ArtHasWidths(forestArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 51, 1}));
+
+// Row 10 is 50 blanks, wide enough to cover the refusal message on the next frame.
+constexpr state::ArtTable slimeHomeArt = {{
+    "                                                 ",
+    "                              Slime's Home       ",
+    "                                                 ",
+    "            mmmmmmmmmmmmmm                       ",
+    "          mm      ___     mm                     ",
+    "        mm      _= | =_      mm                  ",
+    "      mm       |---+---|       mm                ",
+    "     m          ==_|_==           m              ",
+    "    |         |----O----|          |         O   ",
+    "____|_________|    O    |__________|________ O___",
+    "                                                  ",
+}};
+static_assert(ArtHasWidths(slimeHomeArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 50}));
+
+constexpr state::ArtTable cemeteryArt = {{
+    "                                                 ",
+    "                                  Cemetery       ",
+    "     @#$@#$@#%%##$%&%^&#$%@$@!@#$@#%^&#          ",
+    "       @#$@#$@#%%^#$%&%^&#$%@$@!@#$@#%*&#        ",
+    "  @#$@#$@#%%#^$%&%^&#$%@$@!@#$@#%$%^$            ",
+    "     $#%#$%#$%#$%#$%#$%#$%#%#$%#$%#$%#$          ",
+    "    #$%#$%#$%#$%#$%#$%#$%#$%#$%#$%#$%#$%##$%     ",
+    "    _+_    _+_         _+_        _+_            ",
+    "   |   |  |   |       |   |      |   |       O   ",
+    " ||||||||||||||||||||||||||||||||||||||||||||O|||",
+    "                                                 ",
+}};
+static_assert(ArtHasWidths(cemeteryArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
+
+// The seven "^" of row 10 underline the columns where Up calls out the final boss.
+constexpr state::ArtTable castleArt = {{
+    "             /\\  /_________/|  /  \\              ",
+    "            /\\ \\ |        | | /\\   \\             ",
+    "           /  \\ \\|        |_|/  \\   \\            ",
+    "          /    \\ |        | /    \\  /|           ",
+    "         /______\\|________|/______\\/ |           ",
+    "         |       | |xxxxxx|        | |           ",
+    "         |       | |xxxxxx|        | |           ",
+    "         |       | /_____/|        | |           ",
+    "  O      |       |/_____/ |        | |           ",
+    "__O______|_______/_____/__|________| /___________",
+    "                 ^^^^^^^fight with final boss    ",
+}};
+static_assert(ArtHasWidths(castleArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
+
+namespace {
+
+using ScreenLoop = void (*)();
+
+constexpr console::TextAttribute kForestColour = 10;
+constexpr console::TextAttribute kSlimeHomeColour = 6;
+constexpr console::TextAttribute kGraveColour = 8;  // the Cemetery and the Castle
+constexpr console::TextAttribute kRefusalColour = 4;
+
+constexpr std::uint8_t kForestZone = 0;
+constexpr std::uint8_t kSlimeHomeZone = 1;
+constexpr std::uint8_t kCemeteryZone = 2;
+constexpr std::uint8_t kCastleZone = 3;
+constexpr std::uint8_t kFinalBossRow = 4;
+
+constexpr std::uint8_t kPlaceExit = 49;  // Slime's Home and the Cemetery
+constexpr std::uint8_t kSlimeHomeDoor = 23;
+constexpr std::uint8_t kCastleStart = 7;
+constexpr std::uint8_t kCastleExit = 6;
+constexpr std::uint8_t kBossFirstColumn = 21;
+constexpr std::uint8_t kBossLastColumn = 27;
+
+constexpr std::uint8_t kDepthColumn = 26;
+constexpr std::uint8_t kDepthRow = 3;
+constexpr std::uint8_t kMessageRow = 11;
+
+// Forest screen `depth`: it is entered on its middle door, the way back, and its
+// right (49) and left (4) doors lead on to deeper screens or a special place.
+// Forest 1 paces itself like the village; the deeper screens use the map delay.
+void RunForestScreen(std::uint8_t depth, ScreenLoop rightDoor, ScreenLoop leftDoor) {
+  SetHeroX(kMiddleDoor);
+  for (;;) {
+    std::uint32_t delay = state::timing.mapFrameDelay;
+    if (depth == 1) {
+      state::encounters.encountersOn = 1;
+      delay = state::timing.frameDelay;
+    } else {
+      SetEncounters(1);
+    }
+    const console::ScanCode key = TakeMapStep(delay);
+    if (key == console::kScanUp) {
+      const std::uint8_t column = state::movement.heroX;
+      if (column == kRightDoor) {
+        rightDoor();
+        SetHeroX(kRightDoor);
+      } else if (column == kLeftDoor) {
+        leftDoor();
+        SetHeroX(kLeftDoor);
+      } else if (column == kMiddleDoor) {
+        return;
+      }
+      continue;
+    }
+    LoadForestArt();
+    console::SetColor(kForestColour);
+    state::RenderFrame();
+    console::SetColor(kRestingColour);
+    DrawDepthMarks(depth);
+    DrawHeroHere();
+    DrawStats();
+  }
+}
+
+// The drawing half of a special place's frame: its picture in its own colour, then
+// the hero and the statistics in white. Special places show no depth marks.
+void DrawPlace(void (*loadArt)(), console::TextAttribute colour) {
+  loadArt();
+  console::SetColor(colour);
+  state::RenderFrame();
+  console::SetColor(kRestingColour);
+  DrawHeroHere();
+  DrawStats();
+}
+
+}  // namespace
+
+void LoadForestArt() {
+  state::LoadArt(forestArt);
+}
+void LoadSlimeHomeArt() {
+  state::LoadArt(slimeHomeArt);
+}
+void LoadCemeteryArt() {
+  state::LoadArt(cemeteryArt);
+}
+void LoadCastleArt() {
+  state::LoadArt(castleArt);
+}
+
+// Forest 4 and Forest 7 each have two ways in; their middle doors return to
+// whichever screen the hero came from, because that screen is the one waiting.
+void RunForest1() {
+  RunForestScreen(1, RunForest3, RunForest2);
+}
+void RunForest2() {
+  RunForestScreen(2, RunForest4, RunSlimeHome);
+}
+void RunForest3() {
+  RunForestScreen(3, RunForest6, RunForest4);
+}
+void RunForest4() {
+  RunForestScreen(4, RunCemetery, RunForest5);
+}
+void RunForest5() {
+  RunForestScreen(5, RunForest7, RunForest7);
+}
+void RunForest6() {
+  RunForestScreen(6, RunForest7, RunForest7);
+}
+void RunForest7() {
+  RunForestScreen(7, RunCastle, RunCastle);
+}
+
+void RunSlimeHome() {
+  SetHeroX(kPlaceExit);
+  SetZone(kSlimeHomeZone);
+  for (;;) {
+    SetEncounters(1);
+    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
+    if (key == console::kScanUp) {
+      const std::uint8_t column = state::movement.heroX;
+      if (column == kSlimeHomeDoor) {
+        SayNotSlime();
+      } else if (column == kPlaceExit) {
+        SetZone(kForestZone);
+        return;
+      }
+      continue;
+    }
+    DrawPlace(LoadSlimeHomeArt, kSlimeHomeColour);
+  }
+}
+
+void RunCemetery() {
+  SetHeroX(kPlaceExit);
+  SetZone(kCemeteryZone);
+  for (;;) {
+    SetEncounters(1);
+    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
+    if (key == console::kScanUp) {
+      if (state::movement.heroX == kPlaceExit) {
+        SetZone(kForestZone);
+        return;
+      }
+      continue;
+    }
+    DrawPlace(LoadCemeteryArt, kGraveColour);
+  }
+}
+
+// No random battles here: the one fight is the final boss, called out by Up before
+// him as often as the player likes, each time at the boss's full strength.
+void RunCastle() {
+  SetHeroX(kCastleStart);
+  SetZone(kCastleZone);
+  for (;;) {
+    SetEncounters(0);
+    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
+    if (key == console::kScanUp) {
+      const std::uint8_t column = state::movement.heroX;
+      if (column == kCastleExit) {
+        SetZone(kForestZone);
+        return;
+      }
+      if (column >= kBossFirstColumn && column <= kBossLastColumn) battle::RunBattle();
+      continue;
+    }
+    DrawPlace(LoadCastleArt, kGraveColour);
+  }
+}
+
+// Row 3 is blanked to the right edge of the layout first, so the marks of a deeper
+// screen never stay behind when the hero climbs back.
+void DrawDepthMarks(std::uint8_t count) {
+  console::MoveCursor(kDepthColumn, kDepthRow);
+  console::WriteText(state::blankLine);
+  console::MoveCursor(kDepthColumn, kDepthRow);
+  for (std::uint8_t mark = 0; mark < count; ++mark) console::WriteText("@");
+  console::MoveCursor(0, 0);
+}
+
+// The message stays until the next frame's picture, whose last row covers it.
+void SayNotSlime() {
+  console::MoveCursor(0, kMessageRow);
+  console::WriteText(state::blankLine);
+  console::MoveCursor(0, kMessageRow);
+  console::SetColor(kRefusalColour);
+  console::WriteText("You are not slime!");
+  console::SetColor(kRestingColour);
+  console::WaitKey();
+}
+
+void SetZone(std::uint8_t value) {
+  state::encounters.zone = value;
+  if (value == kCastleZone) state::encounters.enemyIndex = kFinalBossRow;
+}
+
+}  // namespace world

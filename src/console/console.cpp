@@ -1,0 +1,402 @@
+// The console operations over the screen model, the renderer and the key decoder.
+#include "console/console.h"
+
+#include <cstring>
+
+#include "console/console_testing.h"
+#include "console/key_decoder.h"
+#include "console/renderer.h"
+#include "console/screen_buffer.h"
+#include "console/terminal.h"
+
+#if __has_include("console/posix_terminal.h")
+#include "console/posix_terminal.h"
+#else
+namespace console {
+Terminal& ProcessTerminal();
+}
+#endif
+
+#ifdef MORVEL_PLAIN_TERMINAL_FALLBACK
+#include <poll.h>
+#include <unistd.h>
+
+#include <ctime>
+#endif
+
+namespace console {
+
+ConsoleState consoleState;
+
+#ifdef MORVEL_PLAIN_TERMINAL_FALLBACK
+namespace {
+// Until the real terminal is in the tree: plain standard input and output, no raw
+// mode. Enough to start the game by hand; the tests bring their own terminal.
+class PlainTerminal final : public Terminal {
+ public:
+  void Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t n = ::write(1, data, size);
+      if (n <= 0) return;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+  }
+  std::size_t Read(unsigned char* buffer, std::size_t max) override {
+    pollfd fd{0, POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0) return 0;
+    const ssize_t n = ::read(0, buffer, max);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  bool WaitInput(std::uint32_t ms) override {
+    pollfd fd{0, POLLIN, 0};
+    return ::poll(&fd, 1, static_cast<int>(ms)) > 0;
+  }
+  void Sleep(std::uint32_t ms) override { ::poll(nullptr, 0, static_cast<int>(ms)); }
+  std::uint64_t NowMs() override {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  }
+  WindowSize Size() override { return {120, 30}; }
+  bool TakeRepaint() override { return false; }
+  void SetExitRow(std::uint16_t) override {}
+  [[noreturn]] void Exit(int code) override { ::_exit(code); }
+};
+
+}  // namespace
+
+Terminal& ProcessTerminal() {
+  static PlainTerminal terminal;
+  return terminal;
+}
+#endif
+
+namespace {
+
+// The layer's fixed parts: everything lives for the process, nothing is allocated.
+ScreenBuffer screen;
+Renderer renderer;
+KeyDecoder decoder;
+Terminal* installed = nullptr;  // from UseTerminal
+Terminal* terminal = nullptr;   // the one in use once ConsoleInit has run
+WindowSize window{kMinColumns, kMinRows};
+
+constexpr char kDigitChars[17] = "0123456789ABCDEF";
+char numberText[13] = {};
+
+// Input is read in small pieces, and no more than this per call, so a flood of
+// bytes cannot hold up a frame.
+constexpr std::size_t kReadChunk = 256;
+constexpr std::size_t kReadLimit = 4096;
+// The console's own line input holds at most this many characters.
+constexpr std::uint32_t kLineLimit = 254;
+// Pauses this long are seen by the player (one refresh of a 60 Hz display).
+constexpr std::uint32_t kVisiblePauseMs = 16;
+
+struct SpecialKey {
+  std::uint8_t virtualKeyCode, plain, ctrl, alt;
+};
+constexpr SpecialKey specialKeyTable[16] = {
+    {0x25, 0x4B, 0x73, 0x4B}, {0x27, 0x4D, 0x74, 0x4D}, {0x26, 0x48, 0x8D, 0x48},
+    {0x28, 0x50, 0x91, 0x50}, {0x21, 0x49, 0x84, 0x49}, {0x22, 0x51, 0x76, 0x51},
+    {0x24, 0x47, 0x77, 0x47}, {0x23, 0x4F, 0x75, 0x4F}, {0x2D, 0x52, 0x92, 0x52},
+    {0x2E, 0x53, 0x93, 0x53}, {0x6B, 0x4E, 0x90, 0x4E}, {0x6D, 0x4A, 0x8E, 0x4A},
+    {0x7A, 0x85, 0x85, 0x85}, {0x7B, 0x86, 0x86, 0x86}, {0xBD, 0x0C, 0x0C, 0x82},
+    {0xBB, 0x0D, 0x0D, 0x83},
+};
+
+Terminal& Active() {
+  if (terminal != nullptr) return *terminal;
+  return installed != nullptr ? *installed : ProcessTerminal();
+}
+
+void EnsureReady() {
+  if (!consoleState.consoleReady) ConsoleInit();
+}
+
+// Brings the terminal in line with the model. A resumed or resized terminal shows
+// something unknown: the model takes the new size and everything is sent again.
+void Present() {
+  if (!consoleState.consoleReady) return;
+  if (terminal->TakeRepaint()) {
+    window = terminal->Size();
+    ResizeScreen(screen, window.columns, window.rows);
+    ForgetTerminal(renderer);
+  }
+  FlushScreen(renderer, screen, *terminal, window);
+}
+
+// Reads what is waiting, at most kReadLimit bytes, into the decoder; returns the count.
+std::size_t ReadWaiting() {
+  unsigned char chunk[kReadChunk];
+  std::size_t total = 0;
+  while (total < kReadLimit) {
+    const std::size_t n = terminal->Read(chunk, sizeof chunk);
+    if (n == 0) break;
+    FeedBytes(decoder, chunk, n, terminal->NowMs());
+    total += n;
+    if (n < sizeof chunk) break;
+  }
+  ExpireTail(decoder, terminal->NowMs());
+  return total;
+}
+
+bool IsModifierOnly(std::uint16_t virtualKeyCode) {
+  switch (virtualKeyCode) {
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x14:
+    case 0x90:
+    case 0x91:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ReadLine's erase of the character before the cursor, on the screen as the
+// console's line editing does it.
+void EraseBack() {
+  int column = screen.cursorColumn - 1;
+  int row = screen.cursorRow;
+  if (column < 0) {
+    if (row == 0) return;
+    column = screen.columns - 1;
+    --row;
+  }
+  screen.cells[row][column] = Cell{' ', true, screen.attribute};
+  screen.cursorColumn = column;
+  screen.cursorRow = row;
+}
+
+}  // namespace
+
+void UseTerminal(Terminal* t) {
+  installed = t;
+}
+
+void ConsoleInit() {
+  terminal = installed != nullptr ? installed : &ProcessTerminal();
+  terminal->TakeRepaint();  // what it shows now is what the game starts over
+  window = terminal->Size();
+  ResizeScreen(screen, window.columns, window.rows);
+  consoleState.consoleReady = true;
+}
+
+void ClearScreen() {
+  EnsureReady();
+  ClearScreenBuffer(screen);
+}
+
+void MoveCursor(std::uint8_t column, std::uint8_t row) {
+  EnsureReady();
+  SetCursor(screen, column, row);
+}
+
+void SetColor(TextAttribute attribute) {
+  EnsureReady();
+  screen.attribute = attribute;
+}
+
+void WriteText(const char* text) {
+  EnsureReady();
+  PutBytes(screen, text, TextLength(text));
+}
+
+void WriteUnsigned(std::uint32_t value) {
+  EnsureReady();
+  int place = 11;
+  std::memset(numberText, 0, sizeof numberText);
+  do {
+    numberText[place--] = HexDigit(value % 10);
+    value /= 10;
+  } while (value != 0);
+  WriteText(numberText + place + 1);
+}
+
+void WriteNewline() {
+  EnsureReady();
+  WriteText("\r\n");
+}
+
+std::uint32_t TextLength(const char* text) {
+  std::uint32_t length = 0;
+  while (text[length] != '\0') ++length;
+  return length;
+}
+
+void CopyText(const char* source, char* target) {
+  const std::uint32_t size = TextLength(source) + 1;
+  for (std::uint32_t i = 0; i < size; ++i) target[i] = source[i];
+}
+
+void Pause(std::uint32_t milliseconds) {
+  // The battle's 5 ms pause falls between reprinting the picture and drawing the
+  // action arrow again; flushing there would make the arrow flicker.
+  if (milliseconds >= kVisiblePauseMs) Present();
+  Active().Sleep(milliseconds);
+}
+
+KeyEvent PollKey() {
+  EnsureReady();
+  ReadWaiting();
+  KeyEvent result;
+  KeyRecord key;
+  while (TakeKey(decoder, key)) {
+    if (IsModifierOnly(key.virtualKeyCode)) continue;
+    const TranslatedKey translated =
+        TranslateKey(key.character, key.scanCode, key.virtualKeyCode, key.modifiers);
+    result = KeyEvent{true, translated.scanCode, translated.character};
+    break;
+  }
+  FlushKeys();
+  return result;
+}
+
+KeyEvent WaitKey() {
+  EnsureReady();
+  Present();
+  for (;;) {
+    Pause(10);
+    const KeyEvent key = PollKey();
+    if (key.hasKey) return key;
+  }
+}
+
+// Everything typed so far is dropped. A sequence still incomplete stays in the
+// decoder: its key is finished by bytes that arrive later, so it counts as typed
+// after this point.
+void FlushKeys() {
+  ReadWaiting();
+  DropKeys(decoder);
+}
+
+TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
+                           std::uint16_t virtualKeyCode, std::uint32_t modifiers) {
+  const bool ctrl = (modifiers & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
+  const bool alt = (modifiers & (kLeftAltPressed | kRightAltPressed)) != 0;
+  const bool shift = (modifiers & kShiftPressed) != 0;
+  const std::uint8_t code = static_cast<std::uint8_t>(virtualKeyCode & 0xFF);
+  for (const SpecialKey& entry : specialKeyTable) {
+    if (entry.virtualKeyCode != code) continue;
+    if (ctrl) return {entry.ctrl, 0};
+    if (alt) return {entry.alt, 0};
+    return {entry.plain, character};
+  }
+  if (!ctrl && !alt && !shift) return {scanCode, character};
+  if (virtualKeyCode >= 0x70 && virtualKeyCode <= 0x79) {
+    const std::uint8_t add = ctrl ? 0x23 : alt ? 0x2D : 0x19;
+    return {static_cast<std::uint8_t>(scanCode + add), character};
+  }
+  if (character >= '0' && character <= '9') {
+    if (alt) return {static_cast<std::uint8_t>(scanCode + 0x76), 0};
+    return {scanCode, character};
+  }
+  if (virtualKeyCode == 9 && shift) return {scanCode, 0};
+  return {scanCode, character};
+}
+
+char HexDigit(std::uint32_t value) {
+  return kDigitChars[value & 0x0F];
+}
+
+std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
+  EnsureReady();
+  if (maximum == 0) {  // no room even for the terminator: nothing is read
+    consoleState.lineCount = 0;
+    return 0;
+  }
+  char line[kLineLimit];
+  std::uint32_t length = 0;
+  // Keys still queued from the last poll were already dropped; what is typed from
+  // here on, including input waiting now, belongs to the line.
+  DropKeys(decoder);
+  for (;;) {
+    Present();
+    const bool waiting = terminal->WaitInput(kEscapeTimeoutMs);
+    const std::size_t got = ReadWaiting();
+    if (waiting && got == 0) {
+      // End of input: nothing more will ever be typed.
+      consoleState.lineCount = 0;
+      return 0;
+    }
+    KeyRecord key;
+    bool entered = false;
+    while (!entered && TakeKey(decoder, key)) {
+      const bool ctrl = (key.modifiers & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
+      const bool alt = (key.modifiers & (kLeftAltPressed | kRightAltPressed)) != 0;
+      if (key.virtualKeyCode == kVkReturn) {
+        entered = true;
+      } else if (key.virtualKeyCode == kVkBack) {
+        if (length > 0) {
+          --length;
+          EraseBack();
+        }
+      } else if (key.character == 0x15 && ctrl) {  // Ctrl+U
+        for (; length > 0; --length) EraseBack();
+      } else if (!ctrl && !alt && key.character >= 0x20 && key.character != 0x7F) {
+        if (length < kLineLimit) {
+          line[length++] = static_cast<char>(key.character);
+          PutBytes(screen, reinterpret_cast<const char*>(&key.character), 1);
+        }
+      }
+    }
+    if (entered) break;
+  }
+  DropKeys(decoder);
+  WriteNewline();
+  // What the console's line read would leave: at most maximum - 1 characters and
+  // the terminator; the rest of a longer line is dropped.
+  const std::uint32_t kept = length < maximum - 1 ? length : maximum - 1;
+  std::memcpy(buffer, line, kept);
+  buffer[kept] = '\0';
+  consoleState.lineCount = kept;
+  return kept;
+}
+
+std::uint32_t NextRandom() {
+  consoleState.randomSeed = consoleState.randomSeed * 214013u + 2531011u;
+  const std::uint32_t seed = consoleState.randomSeed;
+  return (seed >> 8) | (seed << 24);
+}
+
+std::uint32_t RandomBelow(std::uint32_t n) {
+  return NextRandom() % n;
+}
+
+void ExitProcess(std::uint32_t code) {
+  Present();
+  Active().Exit(static_cast<int>(code));
+  __builtin_unreachable();
+}
+
+namespace testing {
+
+void ResetConsole(Terminal* t) {
+  consoleState = ConsoleState{};
+  ResetScreen(screen);
+  ResetRenderer(renderer);
+  ResetDecoder(decoder);
+  std::memset(numberText, 0, sizeof numberText);
+  terminal = nullptr;
+  window = WindowSize{kMinColumns, kMinRows};
+  installed = t;
+}
+
+const ScreenBuffer& Screen() {
+  return screen;
+}
+
+void SetFullRepaint(bool on) {
+  renderer.fullRepaint = on;
+}
+
+void FlushNow() {
+  Present();
+}
+
+}  // namespace testing
+
+}  // namespace console

@@ -1,0 +1,77 @@
+// Turns the bytes a terminal sends for key presses into key records shaped like a
+// console key event. Pure: fed bytes and the time, it never reads or waits itself.
+// PollKey, FlushKeys and ReadLine feed it what the terminal delivered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace console {
+
+// One key press as the console would report it, before TranslateKey.
+struct KeyRecord {
+  std::uint16_t virtualKeyCode = 0;
+  std::uint8_t scanCode = 0;
+  std::uint8_t character = 0;
+  std::uint32_t modifiers = 0;  // kShiftPressed, kLeftCtrlPressed, kLeftAltPressed...
+};
+
+// Virtual key codes the decoder produces and the console layer looks at.
+inline constexpr std::uint16_t kVkBack = 0x08;
+inline constexpr std::uint16_t kVkTab = 0x09;
+inline constexpr std::uint16_t kVkReturn = 0x0D;
+inline constexpr std::uint16_t kVkEscape = 0x1B;
+
+// Nothing following an Escape within this time makes it the Escape key.
+inline constexpr std::uint64_t kEscapeTimeoutMs = 50;
+
+inline constexpr int kKeyQueueSize = 16;
+inline constexpr int kParameterSize = 16;
+
+enum class DecoderMode : std::uint8_t {
+  kGround,
+  kEscape,     // after ESC
+  kCsi,        // ESC [ ...
+  kSs3,        // ESC O ...
+  kLinuxF,     // ESC [ [ (the Linux console's F1-F5)
+  kString,     // OSC, DCS, APC, PM, SOS: up to BEL or ST
+  kStringEsc,  // an ESC inside a string
+  kUtf8,       // inside a multi-byte character
+};
+
+struct KeyDecoder {
+  DecoderMode mode = DecoderMode::kGround;
+  std::uint64_t lastByteMs = 0;
+  // The sequence being read.
+  char parameters[kParameterSize] = {};
+  int parameterLength = 0;
+  bool overflow = false;      // too long for a key: dropped at its end
+  bool intermediate = false;  // had a byte 0x20-0x2F: no key of ours
+  bool altPrefix = false;     // ESC ESC [ ...: Alt with a sequence (some terminals)
+  // UTF-8 in progress.
+  char32_t codePoint = 0;
+  int utf8Needed = 0;
+  std::uint8_t utf8Low = 0x80, utf8High = 0xBF;  // range of the next continuation byte
+  // Complete keys not yet taken.
+  KeyRecord queue[kKeyQueueSize];
+  int queueHead = 0;
+  int queueCount = 0;
+};
+
+void ResetDecoder(KeyDecoder& decoder);
+// Feeds bytes that arrived at `nowMs`.
+void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t count,
+               std::uint64_t nowMs);
+// Ends an incomplete tail that nothing has followed for kEscapeTimeoutMs: a lone
+// ESC becomes the Escape key, anything else is dropped.
+void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs);
+// Takes the oldest complete key; false when there is none.
+bool TakeKey(KeyDecoder& decoder, KeyRecord& key);
+// Drops every complete key; an incomplete tail stays to be completed.
+void DropKeys(KeyDecoder& decoder);
+// An escape sequence or character is only partly read.
+inline bool HasTail(const KeyDecoder& decoder) {
+  return decoder.mode != DecoderMode::kGround;
+}
+
+}  // namespace console

@@ -1,0 +1,300 @@
+#include "console/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "console/code_page.h"
+
+namespace console {
+
+namespace {
+
+constexpr char kSyncBegin[] = "\x1b[?2026h";
+constexpr char kSyncEnd[] = "\x1b[?2026l";
+constexpr std::size_t kHead = sizeof(kSyncBegin) - 1;
+
+void Send(Renderer& r, Terminal& terminal) {
+  if (r.used == kHead) return;
+  std::size_t start = kHead;
+  if (!r.pieceSent && r.used - kHead > kSyncThreshold) {
+    // Only a large flush is wrapped; a first piece is large by definition.
+    std::memcpy(r.out, kSyncBegin, kHead);
+    start = 0;
+  }
+  terminal.Write(r.out + start, r.used - start);
+  r.used = kHead;
+  r.pieceSent = true;
+}
+
+void Append(Renderer& r, Terminal& terminal, const char* data, std::size_t size) {
+  if (r.used + size > kOutputCapacity - (sizeof(kSyncEnd) - 1)) Send(r, terminal);
+  std::memcpy(r.out + r.used, data, size);
+  r.used += size;
+}
+
+// Decimal digits of a small number into `out`; returns the length.
+std::size_t Digits(int value, char* out) {
+  char reversed[12];
+  std::size_t n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  return n;
+}
+
+// "ESC [ n X", with n left out when it is 1.
+std::size_t Sequence(int n, char final, char* out) {
+  std::size_t len = 0;
+  out[len++] = '\x1b';
+  out[len++] = '[';
+  if (n != 1) len += Digits(n, out + len);
+  out[len++] = final;
+  return len;
+}
+
+// Console colour bits (blue 1, green 2, red 4) to ANSI colour bits (red 1, green 2,
+// blue 4).
+int AnsiColour(int nibble) {
+  return ((nibble & 1) << 2) | (nibble & 2) | ((nibble & 4) >> 2);
+}
+
+// The full SGR for an attribute. A full reset every time: the Linux console shows a
+// bright foreground as bold, which a later plain colour would not undo.
+std::size_t Sgr(std::uint16_t attribute, char* out) {
+  if (attribute == kDefaultAttribute) {
+    std::memcpy(out, "\x1b[0m", 4);
+    return 4;
+  }
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x0F;
+  std::size_t len = 0;
+  std::memcpy(out, "\x1b[0;", 4);
+  len = 4;
+  len += Digits(((fg & 8) ? 90 : 30) + AnsiColour(fg), out + len);
+  out[len++] = ';';
+  len += Digits(((bg & 8) ? 100 : 40) + AnsiColour(bg), out + len);
+  out[len++] = 'm';
+  return len;
+}
+
+// The shortest way from where the terminal's cursor is to (column, row). Raw mode
+// has output processing off, so LF only moves down and BS only moves left.
+std::size_t CursorMove(const Renderer& r, int column, int row, char* out) {
+  char best[32];
+  std::size_t bestLen = 0;
+  {
+    // Absolute: always right, whatever is known.
+    std::size_t len = 0;
+    best[len++] = '\x1b';
+    best[len++] = '[';
+    if (row != 0 || column != 0) {
+      len += Digits(row + 1, best + len);
+      if (column != 0) {
+        best[len++] = ';';
+        len += Digits(column + 1, best + len);
+      }
+    }
+    best[len++] = 'H';
+    bestLen = len;
+  }
+  if (r.cursorRow >= 0) {
+    char vertical[16];
+    std::size_t vlen = 0;
+    const int down = row - r.cursorRow;
+    if (down > 0 && down <= 4) {
+      std::memset(vertical, '\n', down);
+      vlen = down;
+    } else if (down > 0) {
+      vlen = Sequence(down, 'B', vertical);
+    } else if (down < 0) {
+      vlen = Sequence(-down, 'A', vertical);
+    }
+    // Horizontal: from the known column, or from column 0 after a CR.
+    char horizontal[16];
+    std::size_t hlen = 0;
+    const int from = r.cursorColumn;
+    if (from == column) {
+      hlen = 0;
+    } else if (column == 0) {
+      horizontal[0] = '\r';
+      hlen = 1;
+    } else {
+      std::size_t viaCr = 1;
+      char crMove[16];
+      crMove[0] = '\r';
+      viaCr += Sequence(column, 'C', crMove + 1);
+      hlen = viaCr;
+      std::memcpy(horizontal, crMove, viaCr);
+      if (from >= 0 && column > from) {
+        char rel[16];
+        const std::size_t len = Sequence(column - from, 'C', rel);
+        if (len < hlen) {
+          std::memcpy(horizontal, rel, len);
+          hlen = len;
+        }
+      } else if (from >= 0 && column < from) {
+        const int back = from - column;
+        if (back <= 3 && static_cast<std::size_t>(back) < hlen) {
+          std::memset(horizontal, '\b', back);
+          hlen = back;
+        } else {
+          char rel[16];
+          const std::size_t len = Sequence(back, 'D', rel);
+          if (len < hlen) {
+            std::memcpy(horizontal, rel, len);
+            hlen = len;
+          }
+        }
+      }
+    }
+    if (vlen + hlen < bestLen) {
+      std::memcpy(best, vertical, vlen);
+      std::memcpy(best + vlen, horizontal, hlen);
+      bestLen = vlen + hlen;
+    }
+  }
+  std::memcpy(out, best, bestLen);
+  return bestLen;
+}
+
+void MoveTo(Renderer& r, Terminal& terminal, int column, int row) {
+  if (r.cursorColumn == column && r.cursorRow == row) return;
+  char move[32];
+  Append(r, terminal, move, CursorMove(r, column, row, move));
+  r.cursorColumn = column;
+  r.cursorRow = row;
+}
+
+void SetAttribute(Renderer& r, Terminal& terminal, std::uint16_t attribute) {
+  if (r.attribute == attribute) return;
+  char sgr[16];
+  Append(r, terminal, sgr, Sgr(attribute, sgr));
+  r.attribute = attribute;
+}
+
+void ForgetAll(Renderer& r, int rows, int columns) {
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) r.sent[row][column].written = false;
+  }
+}
+
+void ClearTerminal(Renderer& r, Terminal& terminal) {
+  // Default colours: an erase with a coloured background is not the same everywhere.
+  Append(r, terminal, "\x1b[0m\x1b[H\x1b[2J", 11);
+  r.attribute = kDefaultAttribute;
+  r.cursorColumn = 0;
+  r.cursorRow = 0;
+  const Cell blank{' ', true, kDefaultAttribute};
+  for (auto& row : r.sent) std::fill(std::begin(row), std::end(row), blank);
+}
+
+void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
+  if (r.noticeShown && r.noticeSize.columns == window.columns && r.noticeSize.rows == window.rows) {
+    return;
+  }
+  ClearTerminal(r, terminal);
+  char text[96];
+  std::size_t len = 0;
+  auto add = [&](const char* s) {
+    const std::size_t n = std::strlen(s);
+    std::memcpy(text + len, s, n);
+    len += n;
+  };
+  add("morvel needs a terminal of at least 80 x 18 (this one is ");
+  len += Digits(window.columns, text + len);
+  add(" x ");
+  len += Digits(window.rows, text + len);
+  add(")");
+  // Clipped to the window, so the notice never wraps or scrolls.
+  Append(r, terminal, text, std::min<std::size_t>(len, window.columns));
+  r.cursorColumn = -1;
+  r.cursorRow = -1;
+  r.noticeShown = true;
+  r.noticeSize = window;
+  r.clearFirst = true;  // the picture comes back on a clean terminal
+}
+
+}  // namespace
+
+void ResetRenderer(Renderer& renderer) {
+  const Cell unknown{};
+  for (auto& row : renderer.sent) std::fill(std::begin(row), std::end(row), unknown);
+  renderer.fullRepaint = false;
+  renderer.clearFirst = false;
+  renderer.noticeShown = false;
+  renderer.noticeSize = WindowSize{0, 0};
+  renderer.exitRow = -1;
+  renderer.lowestRow = -1;
+  renderer.cursorColumn = -1;
+  renderer.cursorRow = -1;
+  renderer.attribute = -1;
+  renderer.used = kHead;
+  renderer.pieceSent = false;
+}
+
+void ForgetTerminal(Renderer& renderer) {
+  renderer.clearFirst = true;
+  renderer.noticeShown = false;
+  renderer.cursorColumn = -1;
+  renderer.cursorRow = -1;
+  renderer.attribute = -1;
+}
+
+void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
+  r.used = kHead;
+  r.pieceSent = false;
+  if (window.columns < kNoticeColumns || window.rows < kNoticeRows) {
+    ShowNotice(r, terminal, window);
+  } else {
+    r.noticeShown = false;
+    if (r.clearFirst) {
+      ClearTerminal(r, terminal);
+      r.clearFirst = false;
+    }
+    const int rows = std::min<int>(screen.rows, window.rows);
+    const int columns = std::min<int>(screen.columns, window.columns);
+    if (r.fullRepaint) ForgetAll(r, rows, columns);
+    for (int row = 0; row < rows; ++row) {
+      const Cell* model = screen.cells[row];
+      Cell* sent = r.sent[row];
+      for (int column = 0; column < columns; ++column) {
+        const Cell& cell = model[column];
+        if (!cell.written || cell == sent[column]) continue;
+        MoveTo(r, terminal, column, row);
+        SetAttribute(r, terminal, cell.attribute);
+        char glyph[4];
+        const std::size_t len = EncodeGlyph(cell.character, glyph);
+        Append(r, terminal, glyph, len);
+        sent[column] = cell;
+        r.lowestRow = std::max(r.lowestRow, row);
+        if (column + 1 == window.columns) {
+          // Pending wrap: terminals differ on where the cursor is now.
+          r.cursorColumn = -1;
+          r.cursorRow = -1;
+        } else if (len > 1) {
+          // A glyph some terminals draw two columns wide: the row is still right.
+          r.cursorColumn = -1;
+        } else {
+          ++r.cursorColumn;
+        }
+      }
+    }
+    MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
+           std::min(screen.cursorRow, rows - 1));
+  }
+  if (r.pieceSent || r.used - kHead > kSyncThreshold) {
+    // Append keeps room for the closing mark, so it goes out in the same write.
+    std::memcpy(r.out + r.used, kSyncEnd, sizeof(kSyncEnd) - 1);
+    r.used += sizeof(kSyncEnd) - 1;
+  }
+  Send(r, terminal);
+  if (r.lowestRow + 1 != r.exitRow && r.lowestRow >= 0) {
+    r.exitRow = r.lowestRow + 1;
+    terminal.SetExitRow(static_cast<std::uint16_t>(r.exitRow));
+  }
+}
+
+}  // namespace console

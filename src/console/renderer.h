@@ -1,0 +1,51 @@
+// Brings the real terminal in line with the screen model: compares the model with
+// what was last sent and writes only the changed cells, in one Terminal::Write per
+// flush. console.cpp flushes when the player can look at the screen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/screen_buffer.h"
+#include "console/terminal.h"
+
+namespace console {
+
+// Below this the game's layout cannot be shown at all: its widest text is 78
+// columns and its pictures need 18 rows.
+inline constexpr int kNoticeColumns = 80;
+inline constexpr int kNoticeRows = 18;
+// A flush longer than this is a new picture and could tear: it is sent inside the
+// synchronized-output marks.
+inline constexpr std::size_t kSyncThreshold = 256;
+inline constexpr std::size_t kOutputCapacity = 64 * 1024;
+
+struct Renderer {
+  // What the terminal shows; `written` false means unknown (left as it was).
+  Cell sent[kMaxRows][kMaxColumns];
+  bool fullRepaint = false;     // re-send every written cell at every flush
+  bool clearFirst = false;      // the next flush starts by clearing the terminal
+  bool noticeShown = false;     // the "too small" notice is up instead of the picture
+  WindowSize noticeSize{0, 0};  // the window size the notice names
+  int exitRow = -1;             // last row given to Terminal::SetExitRow
+  int lowestRow = -1;           // lowest row ever sent
+  // The terminal's cursor and attribute as far as they are known (-1 unknown).
+  int cursorColumn = -1;
+  int cursorRow = -1;
+  int attribute = -1;
+  // The output of one flush. The head is kept free for the synchronized-output mark.
+  char out[kOutputCapacity];
+  std::size_t used = 0;
+  bool pieceSent = false;  // part of this flush already went out
+};
+
+// Back to the state at process start: nothing known of the terminal.
+void ResetRenderer(Renderer& renderer);
+// The terminal's contents became unknown (resume, resize): the next flush clears
+// it with default colours and repaints every written cell.
+void ForgetTerminal(Renderer& renderer);
+// Sends what changed since the last flush; writes nothing when nothing changed.
+void FlushScreen(Renderer& renderer, const ScreenBuffer& screen, Terminal& terminal,
+                 WindowSize window);
+
+}  // namespace console

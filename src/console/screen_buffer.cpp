@@ -1,0 +1,85 @@
+#include "console/screen_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace console {
+
+void ResetScreen(ScreenBuffer& screen) {
+  const Cell blank{};
+  for (auto& row : screen.cells) std::fill(std::begin(row), std::end(row), blank);
+  screen.columns = kMinColumns;
+  screen.rows = kMinRows;
+  screen.cursorColumn = 0;
+  screen.cursorRow = 0;
+  screen.attribute = kDefaultAttribute;
+}
+
+void ResizeScreen(ScreenBuffer& screen, int windowColumns, int windowRows) {
+  screen.columns = std::clamp(windowColumns, kMinColumns, kMaxColumns);
+  screen.rows = std::clamp(windowRows, kMinRows, kMaxRows);
+  screen.cursorColumn = std::min(screen.cursorColumn, screen.columns - 1);
+  screen.cursorRow = std::min(screen.cursorRow, screen.rows - 1);
+}
+
+void ClearScreenBuffer(ScreenBuffer& screen) {
+  const int width = std::min(screen.columns, kClearWidth);
+  const Cell blank{' ', true, screen.attribute};
+  for (int row = 0; row < screen.rows; ++row) {
+    std::fill(screen.cells[row], screen.cells[row] + width, blank);
+  }
+  screen.cursorColumn = 0;
+  screen.cursorRow = 0;
+}
+
+void SetCursor(ScreenBuffer& screen, int column, int row) {
+  if (column < 0 || row < 0 || column >= screen.columns || row >= screen.rows) return;
+  screen.cursorColumn = column;
+  screen.cursorRow = row;
+}
+
+// Output below the last row moves everything up one row. What the terminal showed
+// before the game moves with it, and that is unknown, so from here on every cell
+// counts as written: blanks where the game never wrote.
+static void ScrollUp(ScreenBuffer& screen) {
+  for (int row = 1; row < screen.rows; ++row) {
+    std::memcpy(screen.cells[row - 1], screen.cells[row], sizeof(Cell) * screen.columns);
+  }
+  const Cell blank{' ', true, screen.attribute};
+  std::fill(screen.cells[screen.rows - 1], screen.cells[screen.rows - 1] + screen.columns, blank);
+  for (int row = 0; row < screen.rows - 1; ++row) {
+    for (int column = 0; column < screen.columns; ++column) {
+      Cell& cell = screen.cells[row][column];
+      if (!cell.written) cell = Cell{' ', true, kDefaultAttribute};
+    }
+  }
+}
+
+static void NextRow(ScreenBuffer& screen) {
+  if (screen.cursorRow + 1 < screen.rows) {
+    ++screen.cursorRow;
+  } else {
+    ScrollUp(screen);
+  }
+}
+
+void PutBytes(ScreenBuffer& screen, const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte == '\r') {
+      screen.cursorColumn = 0;
+    } else if (byte == '\n') {
+      NextRow(screen);
+    } else {
+      screen.cells[screen.cursorRow][screen.cursorColumn] = Cell{byte, true, screen.attribute};
+      if (++screen.cursorColumn >= screen.columns) {
+        // The console wraps at once, not at the next character.
+        screen.cursorColumn = 0;
+        NextRow(screen);
+      }
+    }
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,46 @@
+// The fixture for scripted-game tests: every test starts a fresh game (fresh game
+// variables, fresh console layer and screen model) on a 120 x 30 ScriptedTerminal,
+// then reads the screen model's cells and the game variables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/scripted_terminal.h"
+
+namespace testsupport {
+
+// What Attr reports for a cell in the terminal's own colours (never set by SetColor).
+inline constexpr std::uint16_t kTerminalColours = 0x100;
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Replaces the remaining input with these chunks (see ScriptedTerminal).
+  void Script(std::vector<std::string> chunks);
+  // Runs `body` until the script runs out: true when it did, false when `body`
+  // returned first. ProcessExited passes through to the test.
+  bool RunUntilExhausted(const std::function<void()>& body);
+
+  // The screen model's row as text, full width; cells never written read as ' '.
+  std::string Row(int row) const;
+  // A cell's attribute, 0..255, or kTerminalColours.
+  std::uint16_t Attr(int column, int row) const;
+  char Char(int column, int row) const;
+  // The model's cursor.
+  int CursorColumn() const;
+  int CursorRow() const;
+
+  ScriptedTerminal& terminal() { return terminal_; }
+
+ private:
+  ScriptedTerminal terminal_{120, 30};
+};
+
+}  // namespace testsupport

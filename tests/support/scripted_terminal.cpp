@@ -1,0 +1,67 @@
+#include "support/scripted_terminal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace testsupport {
+
+ScriptedTerminal::ScriptedTerminal(std::uint16_t columns, std::uint16_t rows)
+    : size_{columns, rows} {}
+
+void ScriptedTerminal::Script(std::vector<std::string> chunks) {
+  chunks_ = std::move(chunks);
+  next_ = 0;
+}
+
+void ScriptedTerminal::Append(std::vector<std::string> chunks) {
+  for (auto& chunk : chunks) chunks_.push_back(std::move(chunk));
+}
+
+void ScriptedTerminal::Resize(std::uint16_t columns, std::uint16_t rows) {
+  size_ = console::WindowSize{columns, rows};
+  repaint_ = true;
+}
+
+void ScriptedTerminal::Write(const char* data, std::size_t size) {
+  output.append(data, size);
+  ++writeCalls;
+}
+
+std::size_t ScriptedTerminal::Read(unsigned char* buffer, std::size_t max) {
+  const std::size_t n = std::min(max, pending.size());
+  std::memcpy(buffer, pending.data(), n);
+  pending.erase(0, n);
+  return n;
+}
+
+void ScriptedTerminal::Release() {
+  if (next_ < chunks_.size()) {
+    pending += chunks_[next_++];
+    return;
+  }
+  if (!hungUp_) throw ScriptExhausted{};
+}
+
+bool ScriptedTerminal::WaitInput(std::uint32_t ms) {
+  Release();
+  clock += ms;
+  return !pending.empty() || (hungUp_ && next_ >= chunks_.size());
+}
+
+void ScriptedTerminal::Sleep(std::uint32_t ms) {
+  Release();
+  clock += ms;
+  sleeps.push_back(ms);
+}
+
+bool ScriptedTerminal::TakeRepaint() {
+  const bool was = repaint_;
+  repaint_ = false;
+  return was;
+}
+
+void ScriptedTerminal::Exit(int code) {
+  throw ProcessExited{code};
+}
+
+}  // namespace testsupport

@@ -1,0 +1,70 @@
+// A Terminal for tests: scripted input released one chunk each time the game lets
+// time pass, a virtual clock, and every output byte kept. GameTest installs one;
+// a screen loop runs until the script is used up and ScriptExhausted is thrown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace testsupport {
+
+// Thrown by Sleep or WaitInput when no chunk is left: the scripted run is over.
+// Not a std::exception, so no handler in the game can swallow it by accident.
+struct ScriptExhausted {};
+
+// Thrown by Exit: the game ended the process with `code`.
+struct ProcessExited {
+  int code;
+};
+
+class ScriptedTerminal : public console::Terminal {
+ public:
+  explicit ScriptedTerminal(std::uint16_t columns = 120, std::uint16_t rows = 30);
+
+  // Replaces the remaining input with these chunks of raw terminal bytes. Each Sleep
+  // and each WaitInput releases the next chunk into the pending input.
+  void Script(std::vector<std::string> chunks);
+  // Adds chunks behind the ones not yet released.
+  void Append(std::vector<std::string> chunks);
+  // Chunks not yet released.
+  std::size_t ChunksLeft() const { return chunks_.size() - next_; }
+  // From now on, a Sleep or WaitInput with no chunk left finds the terminal gone:
+  // WaitInput reports input and Read delivers none (end of input).
+  void HangUp() { hungUp_ = true; }
+  // A new window size; the next TakeRepaint reports it, as after SIGWINCH.
+  void Resize(std::uint16_t columns, std::uint16_t rows);
+  // Asks for a repaint as a resume after suspend does.
+  void RequestRepaint() { repaint_ = true; }
+
+  void Write(const char* data, std::size_t size) override;
+  std::size_t Read(unsigned char* buffer, std::size_t max) override;
+  bool WaitInput(std::uint32_t ms) override;
+  void Sleep(std::uint32_t ms) override;
+  std::uint64_t NowMs() override { return clock; }
+  console::WindowSize Size() override { return size_; }
+  bool TakeRepaint() override;
+  void SetExitRow(std::uint16_t row) override { exitRow = row; }
+  [[noreturn]] void Exit(int code) override;
+
+  std::string output;                 // every byte written, in order
+  std::size_t writeCalls = 0;         // how many Write calls made it
+  std::string pending;                // released input not yet read
+  std::uint64_t clock = 0;            // virtual milliseconds
+  std::vector<std::uint32_t> sleeps;  // every Sleep's length, in order
+  int exitRow = -1;                   // last SetExitRow
+
+ private:
+  void Release();
+
+  std::vector<std::string> chunks_;
+  std::size_t next_ = 0;
+  console::WindowSize size_;
+  bool repaint_ = false;
+  bool hungUp_ = false;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,185 @@
+// The title menu, scripted: the blink cycle of the arrow as the player sees it,
+// the selection keys, START and EXIT, and what the menu leaves behind.
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "game/front/front.h"
+#include "game/state/frame.h"
+#include "game/state/game_state.h"
+#include "support/game_test.h"
+#include "support/keys.h"
+#include "support/scripted_terminal.h"
+
+namespace {
+
+using testsupport::GameTest;
+
+// Screen row r shows frame row r - 1 from column 4.
+std::string MenuText(const std::string& row) {
+  return row.substr(4, 32);
+}
+
+class TitleTest : public GameTest {
+ protected:
+  // Runs the menu on `chunks` (one per 17 ms pass); true when the script ran out
+  // with the menu still up.
+  bool RunMenu(std::vector<std::string> chunks) {
+    Script(std::move(chunks));
+    return RunUntilExhausted(front::RunTitleMenu);
+  }
+
+  bool ArrowBeforeStart() { return MenuText(Row(10)) == front::startHighlight; }
+  bool ArrowBeforeExit() { return MenuText(Row(13)) == front::exitHighlight; }
+};
+
+// With no key pressed the arrow blinks: 14 printed frames without it (the priming
+// composition counts in the first cycle), then 18 with it, then 15 without and 18
+// with, cycle after cycle.
+TEST_F(TitleTest, ArrowBlinksInCyclesOfThirtyThreeFrames) {
+  std::vector<bool> expected;
+  expected.insert(expected.end(), 14, false);
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    expected.insert(expected.end(), 18, true);
+    expected.insert(expected.end(), 15, false);
+  }
+
+  for (std::size_t printed = 1; printed <= expected.size(); ++printed) {
+    front::title = {};
+    state::frame = {};
+    ASSERT_TRUE(RunMenu(std::vector<std::string>(printed, "")));
+    EXPECT_EQ(ArrowBeforeStart(), expected[printed - 1]) << "printed frame " << printed;
+    EXPECT_FALSE(ArrowBeforeExit()) << "printed frame " << printed;
+  }
+}
+
+// The title is printed in the terminal's own colours over whatever the screen
+// showed: nothing is cleared, and rows 15 and 16 receive only the margin.
+TEST_F(TitleTest, PrintsOverTheScreenInTheTerminalsOwnColours) {
+  const std::string filler(60, 'f');
+  for (std::uint8_t row = 0; row <= 17; ++row) {
+    console::MoveCursor(0, row);
+    console::WriteText(filler.c_str());
+  }
+  ASSERT_TRUE(RunMenu({""}));
+
+  EXPECT_EQ(Row(0).substr(0, 60), filler);
+  for (int line = 0; line < front::kTitleLines; ++line) {
+    const std::string row = Row(line + 1);
+    EXPECT_EQ(row.substr(0, 4), "    ") << "row " << line + 1;
+    EXPECT_EQ(MenuText(row), front::titleArt[line]) << "row " << line + 1;
+    EXPECT_EQ(row.substr(36, 24), filler.substr(36)) << "row " << line + 1;
+  }
+  for (int row : {15, 16}) EXPECT_EQ(Row(row).substr(0, 60), "    " + filler.substr(4));
+  EXPECT_EQ(Row(17).substr(0, 60), filler);
+  for (int column : {0, 4, 35}) {
+    EXPECT_EQ(Attr(column, 1), testsupport::kTerminalColours) << column;
+    EXPECT_EQ(Attr(column, 14), testsupport::kTerminalColours) << column;
+  }
+}
+
+enum class Outcome { kStarts, kEnds, kStaysOnStart, kStaysOnExit };
+
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> keys;
+  Outcome outcome;
+};
+
+std::vector<std::string> AfterQuietFrames(int frames, std::vector<std::string> keys) {
+  std::vector<std::string> chunks(frames, "");
+  chunks.insert(chunks.end(), keys.begin(), keys.end());
+  return chunks;
+}
+
+const std::vector<KeyCase>& KeyCases() {
+  using namespace keys;
+  static const std::vector<KeyCase> cases = {
+      {"Z first", {kZ}, Outcome::kStarts},
+      {"Down Z", {kDown, kZ}, Outcome::kEnds},
+      {"Down Up Z", {kDown, kUp, kZ}, Outcome::kStarts},
+      {"Up Down Down Z", {kUp, kDown, kDown, kZ}, Outcome::kEnds},
+      {"Up on START", {kUp, "", ""}, Outcome::kStaysOnStart},
+      {"Down on EXIT", {kDown, kDown, "", ""}, Outcome::kStaysOnExit},
+      // The selection never wraps or toggles, and other keys are ignored outright.
+      {"other keys on START", {kLeft, kRight, kEnter, "a", "x", kZ}, Outcome::kStarts},
+      {"other keys on EXIT", {kDown, kLeft, kRight, kEnter, "q", kZ}, Outcome::kEnds},
+      // Z counts whether or not the arrow is showing.
+      {"Z between blinks", AfterQuietFrames(40, {kZ}), Outcome::kStarts},
+      {"Z on EXIT between blinks", AfterQuietFrames(40, {kDown, kZ}), Outcome::kEnds},
+  };
+  return cases;
+}
+
+TEST_F(TitleTest, SelectionKeys) {
+  for (const KeyCase& key : KeyCases()) {
+    SCOPED_TRACE(key.name);
+    front::title = {};
+    state::frame = {};
+    std::vector<std::string> chunks = key.keys;
+    // The menu that stays up is looked at on printed frame 20, which shows the arrow.
+    if (chunks.size() < 20) chunks.resize(20);
+
+    int exitCode = -1;
+    bool exhausted = false;
+    try {
+      exhausted = RunMenu(chunks);
+    } catch (const testsupport::ProcessExited& exited) {
+      exitCode = exited.code;
+    }
+
+    switch (key.outcome) {
+      case Outcome::kStarts:
+        EXPECT_FALSE(exhausted);
+        EXPECT_EQ(exitCode, -1);
+        EXPECT_EQ(front::title.menuChoice, 2);
+        break;
+      case Outcome::kEnds:
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(front::title.menuChoice, 1);
+        // The last title frame stays on screen.
+        for (int line = 0; line < front::kTitleLines; ++line) {
+          if (line == 12) continue;  // may carry the arrow
+          EXPECT_EQ(MenuText(Row(line + 1)), front::titleArt[line]) << "row " << line + 1;
+        }
+        break;
+      case Outcome::kStaysOnStart:
+        EXPECT_TRUE(exhausted);
+        EXPECT_EQ(front::title.menuChoice, 0);
+        EXPECT_TRUE(ArrowBeforeStart());
+        break;
+      case Outcome::kStaysOnExit:
+        EXPECT_TRUE(exhausted);
+        EXPECT_EQ(front::title.menuChoice, 1);
+        EXPECT_TRUE(ArrowBeforeExit());
+        break;
+    }
+  }
+}
+
+// Z on printed frame 15 would bring the arrow's first showing; the frame composed
+// in the START pass is never printed, so the screen keeps frame 14, arrowless.
+TEST_F(TitleTest, StartLeavesABlankFrameAndDoesNotPrintItsOwnFrame) {
+  ASSERT_FALSE(RunMenu(AfterQuietFrames(14, {keys::kZ})));
+
+  EXPECT_FALSE(ArrowBeforeStart());
+  EXPECT_EQ(MenuText(Row(10)), front::titleArt[9]);
+  for (int row = 0; row < state::kFrameRows; ++row) {
+    EXPECT_EQ(std::string(state::frame.frameBuffer[row]), std::string(49, ' ')) << row;
+  }
+}
+
+// The whole way from the title into the world: START, the name "test", the intro,
+// and the village's first frame showing the test-mode hero.
+TEST_F(TitleTest, GameMainRunsTitleNamingAndVillage) {
+  Script({keys::kZ, "test\r", "", "", "", keys::kEnter, ""});
+  ASSERT_TRUE(RunUntilExhausted(front::GameMain));
+
+  EXPECT_EQ(front::title.menuChoice, 2);
+  EXPECT_EQ(std::string(state::hero.heroName), "test");
+  EXPECT_EQ(state::movement.heroX, 25);
+  EXPECT_EQ(Row(12).substr(0, 38), "      Lv: 1     Atk: 515     Def: 503 ");
+  EXPECT_EQ(Row(13).substr(0, 34), "     Exp: 0     To Level up: 5010 ");
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // The screen model's output rules, seen through the console operations.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "support/game_test.h"
@@ -44,12 +46,63 @@ TEST_F(ConsoleScreenTest, ClearScreenBlanksInTheCurrentAttribute) {
   EXPECT_EQ(CursorRow(), 0);
 }
 
-TEST_F(ConsoleScreenTest, PollKeyReportsTheFirstOfThreeArrows) {
-  Script({"\x1b[A\x1b[B\x1b[C"});
-  console::Pause(30);
-  const console::KeyEvent key = console::PollKey();
-  EXPECT_TRUE(key.hasKey);
-  EXPECT_EQ(key.scanCode, console::kScanUp);
+TEST_F(ConsoleScreenTest, ClearScreenLeavesColumnsPast512OfAWiderBuffer) {
+  terminal().Resize(600, 30);
+  console::MoveCursor(200, 0);
+  console::WriteText(std::string(400, 'x').c_str());
+  EXPECT_EQ(CursorRow(), 1);  // wrapped at column 599, not before
+  console::SetColor(0x40);
+  console::ClearScreen();
+  EXPECT_EQ(Char(511, 0), ' ');
+  EXPECT_EQ(Attr(511, 0), 0x40);
+  EXPECT_EQ(Char(512, 0), 'x');
+  EXPECT_EQ(Attr(512, 0), kTerminalColours);
+  EXPECT_EQ(Char(599, 0), 'x');
+}
+
+TEST_F(ConsoleScreenTest, WritesAtTheCursorInTheCurrentAttribute) {
+  console::MoveCursor(10, 5);
+  console::WriteText("");
+  EXPECT_EQ(CursorColumn(), 10);
+  EXPECT_EQ(CursorRow(), 5);
+  EXPECT_EQ(Char(10, 5), ' ');
+  EXPECT_EQ(Attr(10, 5), kTerminalColours);
+
+  console::SetColor(0x0D);
+  console::WriteUnsigned(0);
+  console::SetColor(0x0F);
+  console::WriteUnsigned(4294967295u);
+  EXPECT_EQ(Row(5).substr(10, 11), "04294967295");
+  EXPECT_EQ(Attr(10, 5), 0x0D);
+  EXPECT_EQ(Attr(11, 5), 0x0F);
+  EXPECT_EQ(CursorColumn(), 21);
+
+  // CR returns to column 0 of the same row; LF goes down keeping the column.
+  console::WriteText("ab\rc\nd");
+  EXPECT_EQ(Row(5).substr(0, 1), "c");
+  EXPECT_EQ(Char(22, 5), 'b');
+  EXPECT_EQ(Char(1, 6), 'd');
+}
+
+TEST_F(ConsoleScreenTest, MoveCursorOutsideTheScreenIsRefused) {
+  console::MoveCursor(7, 3);
+  console::MoveCursor(200, 3);
+  console::MoveCursor(7, 200);
+  EXPECT_EQ(CursorColumn(), 7);
+  EXPECT_EQ(CursorRow(), 3);
+}
+
+TEST(ConsoleText, LengthAndCopy) {
+  EXPECT_EQ(console::TextLength(""), 0u);
+  EXPECT_EQ(console::TextLength("Slime"), 5u);
+  char target[4] = {'a', 'b', 'c', 'd'};
+  console::CopyText("", target);
+  EXPECT_EQ(std::string(target, 4), std::string("\0bcd", 4));
+  console::CopyText("xyz", target);
+  EXPECT_EQ(std::string(target, 4), std::string("xyz\0", 4));
+  EXPECT_EQ(console::HexDigit(0), '0');
+  EXPECT_EQ(console::HexDigit(9), '9');
+  EXPECT_EQ(console::HexDigit(15), 'F');
 }
 
 }  // namespace

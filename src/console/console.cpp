@@ -127,11 +127,11 @@ void Present() {
   FlushScreen(renderer, screen, *terminal, window);
 }
 
-// Reads what is waiting, at most kReadLimit bytes, into the decoder; returns the count.
-std::size_t ReadWaiting() {
+// Reads what is waiting, at most `limit` bytes, into the decoder; returns the count.
+std::size_t ReadWaiting(std::size_t limit = kReadLimit) {
   unsigned char chunk[kReadChunk];
   std::size_t total = 0;
-  while (total < kReadLimit) {
+  while (total < limit) {
     const std::size_t n = terminal->Read(chunk, sizeof chunk);
     if (n == 0) break;
     FeedBytes(decoder, chunk, n, terminal->NowMs());
@@ -310,15 +310,14 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
   }
   char line[kLineLimit];
   std::uint32_t length = 0;
-  // Keys still queued from the last poll were already dropped; what is typed from
-  // here on, including input waiting now, belongs to the line.
-  DropKeys(decoder);
+  // Input waiting now belongs to the line, as do keys a previous ReadLine left
+  // queued behind its Enter (a line typed ahead); PollKey leaves no others.
+  bool waited = false;
   for (;;) {
-    Present();
-    const bool waiting = terminal->WaitInput(kEscapeTimeoutMs);
-    const std::size_t got = ReadWaiting();
-    if (waiting && got == 0) {
-      // End of input: nothing more will ever be typed.
+    // A piece at a time, so the keys of a long paste all fit in the decoder.
+    const std::size_t got = ReadWaiting(kReadChunk);
+    if (waited && got == 0 && !HasKey(decoder)) {
+      // Input was reported and none came: end of input, nothing more will be typed.
       consoleState.lineCount = 0;
       return 0;
     }
@@ -344,8 +343,13 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
       }
     }
     if (entered) break;
+    if (got > 0) {
+      waited = false;
+      continue;  // more may be waiting
+    }
+    Present();
+    waited = terminal->WaitInput(kEscapeTimeoutMs);
   }
-  DropKeys(decoder);
   WriteNewline();
   // What the console's line read would leave: at most maximum - 1 characters and
   // the terminator; the rest of a longer line is dropped.

@@ -25,7 +25,9 @@ inline constexpr std::uint16_t kVkEscape = 0x1B;
 // Nothing following an Escape within this time makes it the Escape key.
 inline constexpr std::uint64_t kEscapeTimeoutMs = 50;
 
-inline constexpr int kKeyQueueSize = 16;
+// Room for the keys of one 256-byte read on top of a typed-ahead line that ReadLine
+// left queued behind its Enter.
+inline constexpr int kKeyQueueSize = 512;
 inline constexpr int kParameterSize = 16;
 
 enum class DecoderMode : std::uint8_t {
@@ -67,6 +69,9 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
 void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs);
 // Takes the oldest complete key; false when there is none.
 bool TakeKey(KeyDecoder& decoder, KeyRecord& key);
+inline bool HasKey(const KeyDecoder& decoder) {
+  return decoder.queueCount > 0;
+}
 // Drops every complete key; an incomplete tail stays to be completed.
 void DropKeys(KeyDecoder& decoder);
 // An escape sequence or character is only partly read.

@@ -1,0 +1,277 @@
+// Keys: the key decoder's sequences, TranslateKey's table, and how PollKey and
+// WaitKey hand key presses to the game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "support/game_test.h"
+#include "support/keys.h"
+
+namespace {
+
+using console::KeyDecoder;
+using console::KeyRecord;
+using console::kLeftAltPressed;
+using console::kLeftCtrlPressed;
+using console::kShiftPressed;
+
+constexpr std::uint32_t kCtrl = kLeftCtrlPressed;
+constexpr std::uint32_t kAlt = kLeftAltPressed;
+constexpr std::uint32_t kShift = kShiftPressed;
+
+std::vector<KeyRecord> Decode(KeyDecoder& decoder, const std::string& bytes, std::uint64_t now) {
+  console::FeedBytes(decoder, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                     now);
+  std::vector<KeyRecord> keys;
+  KeyRecord key;
+  while (console::TakeKey(decoder, key)) keys.push_back(key);
+  return keys;
+}
+
+struct DecoderRow {
+  const char* name;
+  std::string bytes;
+  std::uint16_t virtualKeyCode;
+  std::uint8_t scanCode;
+  std::uint8_t character;
+  std::uint32_t modifiers;
+};
+
+const DecoderRow kDecoderRows[] = {
+    {"csi up", "\x1b[A", 0x26, 0x48, 0, 0},
+    {"csi down", "\x1b[B", 0x28, 0x50, 0, 0},
+    {"csi right", "\x1b[C", 0x27, 0x4D, 0, 0},
+    {"csi left", "\x1b[D", 0x25, 0x4B, 0, 0},
+    {"ss3 up", "\x1bOA", 0x26, 0x48, 0, 0},
+    {"ss3 left", "\x1bOD", 0x25, 0x4B, 0, 0},
+    {"ctrl up", "\x1b[1;5A", 0x26, 0x48, 0, kCtrl},
+    {"shift alt right", "\x1b[1;4C", 0x27, 0x4D, 0, kShift | kAlt},
+    {"meta left", "\x1b[1;9D", 0x25, 0x4B, 0, kAlt},
+    {"rxvt shift up", "\x1b[a", 0x26, 0x48, 0, kShift},
+    {"rxvt ctrl down", "\x1bOb", 0x28, 0x50, 0, kCtrl},
+    {"home", "\x1b[H", 0x24, 0x47, 0, 0},
+    {"end ss3", "\x1bOF", 0x23, 0x4F, 0, 0},
+    {"home tilde", "\x1b[1~", 0x24, 0x47, 0, 0},
+    {"rxvt end", "\x1b[8~", 0x23, 0x4F, 0, 0},
+    {"delete", "\x1b[3~", 0x2E, 0x53, 0, 0},
+    {"ctrl page up", "\x1b[5;5~", 0x21, 0x49, 0, kCtrl},
+    {"rxvt shift insert", "\x1b[2$", 0x2D, 0x52, 0, kShift},
+    {"rxvt ctrl delete", "\x1b[3^", 0x2E, 0x53, 0, kCtrl},
+    {"f1", "\x1bOP", 0x70, 0x3B, 0, 0},
+    {"shift f1", "\x1b[1;2P", 0x70, 0x3B, 0, kShift},
+    {"rxvt f1", "\x1b[11~", 0x70, 0x3B, 0, 0},
+    {"linux f1", "\x1b[[A", 0x70, 0x3B, 0, 0},
+    {"linux f5", "\x1b[[E", 0x74, 0x3F, 0, 0},
+    {"f5", "\x1b[15~", 0x74, 0x3F, 0, 0},
+    {"f10", "\x1b[21~", 0x79, 0x44, 0, 0},
+    {"f12", "\x1b[24~", 0x7B, 0x58, 0, 0},
+    {"shift tab", "\x1b[Z", 0x09, 0x0F, '\t', kShift},
+    {"linux shift tab", "\x1b\t", 0x09, 0x0F, '\t', kShift},
+    {"keypad enter", "\x1bOM", 0x0D, 0x1C, '\r', 0},
+    {"keypad plus", "\x1bOk", 0x6B, 0x4E, '+', 0},
+    {"z", "z", 'Z', 0x2C, 'z', 0},
+    {"shift z", "Z", 'Z', 0x2C, 'Z', kShift},
+    {"alt z", "\x1bz", 'Z', 0x2C, 'z', kAlt},
+    {"digit", "1", '1', 0x02, '1', 0},
+    {"alt digit",
+     "\x1b"
+     "1",
+     '1', 0x02, '1', kAlt},
+    {"bang", "!", '1', 0x02, '!', kShift},
+    {"minus", "-", 0xBD, 0x0C, '-', 0},
+    {"space", " ", 0x20, 0x39, ' ', 0},
+    {"ctrl a", "\x01", 'A', 0x1E, 0x01, kCtrl},
+    {"ctrl u", "\x15", 'U', 0x16, 0x15, kCtrl},
+    {"cr", "\r", 0x0D, 0x1C, '\r', 0},
+    {"lf", "\n", 0x0D, 0x1C, '\n', 0},
+    {"del", "\x7f", 0x08, 0x0E, 0x08, 0},
+    {"backspace", "\x08", 0x08, 0x0E, 0x08, 0},
+    {"escape escape", "\x1b\x1b", 0x1B, 0x01, 0x1B, 0},
+    {"e acute", "\xc3\xa9", 0, 0, 0x82, 0},
+    {"box corner", "\xe2\x94\x8c", 0, 0, 0xDA, 0},
+    {"no code page glyph", "\xe2\x82\xac", 0, 0, '?', 0},
+    {"four-byte character", "\xf0\x9f\x98\x80", 0, 0, '?', 0},
+};
+
+TEST(KeyDecoder, DecodesEachSequenceWholeAndSplitAtEveryByte) {
+  for (const DecoderRow& row : kDecoderRows) {
+    for (std::size_t split = 0; split < row.bytes.size(); ++split) {
+      SCOPED_TRACE(std::string(row.name) + " split at " + std::to_string(split));
+      KeyDecoder decoder;
+      std::vector<KeyRecord> keys = Decode(decoder, row.bytes.substr(0, split), 0);
+      const std::vector<KeyRecord> rest = Decode(decoder, row.bytes.substr(split), 10);
+      keys.insert(keys.end(), rest.begin(), rest.end());
+      // ESC ESC leaves the second ESC waiting: a new start, not yet a key.
+      EXPECT_EQ(console::HasTail(decoder), row.bytes == "\x1b\x1b");
+      ASSERT_EQ(keys.size(), 1u);
+      EXPECT_EQ(keys[0].virtualKeyCode, row.virtualKeyCode);
+      EXPECT_EQ(keys[0].scanCode, row.scanCode);
+      EXPECT_EQ(keys[0].character, row.character);
+      EXPECT_EQ(keys[0].modifiers, row.modifiers);
+    }
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeIsReportedOnlyAtTheTimeOut) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(Decode(decoder, "\x1b", 100).empty());
+  console::ExpireTail(decoder, 100 + console::kEscapeTimeoutMs - 1);
+  EXPECT_FALSE(console::HasKey(decoder));
+  console::ExpireTail(decoder, 100 + console::kEscapeTimeoutMs);
+  const std::vector<KeyRecord> keys = Decode(decoder, "", 0);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].virtualKeyCode, console::kVkEscape);
+  EXPECT_EQ(keys[0].modifiers, 0u);
+  EXPECT_FALSE(console::HasTail(decoder));
+
+  // A sequence still incomplete at the time-out is dropped, not read as letters.
+  EXPECT_TRUE(Decode(decoder, "\x1b[1;5", 200).empty());
+  console::ExpireTail(decoder, 300);
+  EXPECT_TRUE(Decode(decoder, "", 300).empty());
+  EXPECT_EQ(Decode(decoder, "a", 300).size(), 1u);
+}
+
+TEST(KeyDecoder, DropsUnknownAndMalformedInputWhole) {
+  // Each input is junk followed by "z": only the z may come out.
+  const char* const kJunk[] = {
+      "\x1b[200~",  // bracketed paste marks
+      "\x1b[201~",
+      "\x1b[99~",                    // unknown ~ key
+      "\x1b[<0;12;5M",               // mouse report
+      "\x1b[?1;2c",                  // device attributes reply
+      "\x1b[12;40R",                 // cursor position report
+      "\x1b[1;2;3;4;5;6A",           // too many parameters
+      "\x1b[11111111111111111111A",  // longer than any key
+      "\x1b[ q",                     // with an intermediate byte
+      "\x1b]0;title\x07",            // OSC ended by BEL
+      "\x1b]11;rgb:0/0/0\x1b\\",     // OSC ended by ST
+      "\x1bPq#0;2;0;0;0\x1b\\",      // DCS
+      "\x1b_app\x1b\\",              // APC
+      "\x1b^pm\x07",                 // PM
+      "\x80\x9b\x9f",                // raw C1 bytes
+      "\xc3",                        // UTF-8 lead broken off
+      "\xe2\x28",                    // bad continuation: the 0x28 '(' is read afresh
+      "\xc0\xaf",                    // overlong form
+      "\xed\xa0\x80",                // surrogate
+      "\xff",
+  };
+  for (const char* junk : kJunk) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(junk)));
+    KeyDecoder decoder;
+    const std::string input = std::string(junk) + "z";
+    std::vector<KeyRecord> keys = Decode(decoder, input, 0);
+    console::ExpireTail(decoder, 1000);
+    const std::vector<KeyRecord> late = Decode(decoder, "", 1000);
+    keys.insert(keys.end(), late.begin(), late.end());
+    std::string characters;
+    for (const KeyRecord& key : keys) characters += static_cast<char>(key.character);
+    const std::string expected = std::string(junk) == "\xe2\x28" ? "(z" : "z";
+    EXPECT_EQ(characters, expected);
+  }
+}
+
+struct TranslateRow {
+  const char* name;
+  std::uint8_t character, scanCode;
+  std::uint16_t virtualKeyCode;
+  std::uint32_t modifiers;
+  std::uint8_t wantScan, wantCharacter;
+};
+
+const TranslateRow kTranslateRows[] = {
+    {"up", 0, 0x48, 0x26, 0, 0x48, 0},
+    {"ctrl up", 0, 0x48, 0x26, kCtrl, 0x8D, 0},
+    {"right ctrl up", 0, 0x48, 0x26, console::kRightCtrlPressed, 0x8D, 0},
+    {"alt up", 0, 0x48, 0x26, kAlt, 0x48, 0},
+    {"ctrl alt left: ctrl first", 0, 0x4B, 0x25, kCtrl | kAlt, 0x73, 0},
+    {"ctrl down", 0, 0x50, 0x28, kCtrl, 0x91, 0},
+    {"ctrl right", 0, 0x4D, 0x27, kCtrl, 0x74, 0},
+    {"ctrl page down", 0, 0x51, 0x22, kCtrl, 0x76, 0},
+    {"ctrl delete", 0, 0x53, 0x2E, kCtrl, 0x93, 0},
+    {"shift home keeps the character", 'x', 0x47, 0x24, kShift, 0x47, 'x'},
+    {"keypad minus ctrl", 0, 0x4A, 0x6D, kCtrl, 0x8E, 0},
+    {"f11", 0, 0x57, 0x7A, 0, 0x85, 0},
+    {"f12 alt", 0, 0x58, 0x7B, kAlt, 0x86, 0},
+    {"alt minus", '-', 0x0C, 0xBD, kAlt, 0x82, 0},
+    {"alt equals", '=', 0x0D, 0xBB, kAlt, 0x83, 0},
+    {"plain minus", '-', 0x0C, 0xBD, 0, 0x0C, '-'},
+    {"shift f1", 0, 0x3B, 0x70, kShift, 0x54, 0},
+    {"ctrl f1", 0, 0x3B, 0x70, kCtrl, 0x5E, 0},
+    {"alt f10", 0, 0x44, 0x79, kAlt, 0x71, 0},
+    {"f1 alone", 0, 0x3B, 0x70, 0, 0x3B, 0},
+    {"alt 1", '1', 0x02, '1', kAlt, 0x78, 0},
+    {"alt 0", '0', 0x0B, '0', kAlt, 0x81, 0},
+    {"ctrl 1", '1', 0x02, '1', kCtrl, 0x02, '1'},
+    {"shift tab", '\t', 0x0F, 0x09, kShift, 0x0F, 0},
+    {"ctrl tab", '\t', 0x0F, 0x09, kCtrl, 0x0F, '\t'},
+    {"z", 'z', 0x2C, 'Z', 0, 0x2C, 'z'},
+    {"shift z", 'Z', 0x2C, 'Z', kShift, 0x2C, 'Z'},
+    {"ctrl z", 0x1A, 0x2C, 'Z', kCtrl, 0x2C, 0x1A},
+    {"alt z", 'z', 0x2C, 'Z', kAlt, 0x2C, 'z'},
+    {"ctrl alt shift z", 'z', 0x2C, 'Z', kCtrl | kAlt | kShift, 0x2C, 'z'},
+};
+
+TEST(TranslateKey, FollowsTheKeyTableAndModifierRules) {
+  for (const TranslateRow& row : kTranslateRows) {
+    SCOPED_TRACE(row.name);
+    const console::TranslatedKey key =
+        console::TranslateKey(row.character, row.scanCode, row.virtualKeyCode, row.modifiers);
+    EXPECT_EQ(key.scanCode, row.wantScan);
+    EXPECT_EQ(key.character, row.wantCharacter);
+  }
+}
+
+class ConsoleKeysTest : public testsupport::GameTest {};
+
+TEST_F(ConsoleKeysTest, PollKeyReportsTheFirstKeyAndDropsTheRest) {
+  Script({std::string(keys::kUp) + keys::kDown + keys::kRight, ""});
+  console::Pause(30);
+  const console::KeyEvent first = console::PollKey();
+  EXPECT_TRUE(first.hasKey);
+  EXPECT_EQ(first.scanCode, console::kScanUp);
+  console::Pause(30);
+  const console::KeyEvent next = console::PollKey();
+  EXPECT_FALSE(next.hasKey);
+  EXPECT_EQ(next.scanCode, 0);
+  EXPECT_EQ(next.character, 0);
+}
+
+TEST_F(ConsoleKeysTest, ASequenceSplitAcrossPollsCountsOnceComplete) {
+  Script({std::string("z") + "\x1b[", "A"});
+  console::Pause(30);
+  EXPECT_EQ(console::PollKey().scanCode, console::kScanZ);
+  console::Pause(30);
+  EXPECT_EQ(console::PollKey().scanCode, console::kScanUp);
+}
+
+TEST_F(ConsoleKeysTest, LoneEscapeArrivesOnceNothingFollows) {
+  Script({keys::kEscape, "", "", ""});
+  int polls = 0;
+  console::KeyEvent key;
+  while (!key.hasKey && polls < 4) {
+    console::Pause(30);
+    key = console::PollKey();
+    ++polls;
+  }
+  EXPECT_EQ(key.scanCode, 0x01);
+  EXPECT_EQ(key.character, 0x1B);
+  EXPECT_EQ(polls, 3);  // read at 30 ms; not yet at 60, reported at 90
+}
+
+TEST_F(ConsoleKeysTest, WaitKeyReturnsOnAnyKeyAndIgnoresKeysTypedBefore) {
+  // Typed before the wait: the wait's first poll takes Up and drops Down.
+  terminal().pending = std::string(keys::kUp) + keys::kDown;
+  Script({""});
+  EXPECT_EQ(console::WaitKey().scanCode, console::kScanUp);
+  Script({"", "", "q"});
+  const console::KeyEvent key = console::WaitKey();
+  EXPECT_TRUE(key.hasKey);
+  EXPECT_EQ(key.scanCode, 0x10);
+  EXPECT_EQ(key.character, 'q');
+  EXPECT_EQ(terminal().sleeps, (std::vector<std::uint32_t>{10, 10, 10, 10}));
+}
+
+}  // namespace

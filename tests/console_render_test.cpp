@@ -1,0 +1,301 @@
+// The renderer: its bytes, fed into a terminal emulator, must show the screen
+// model's characters and colours, send nothing when nothing changed, and leave
+// alone what the game never wrote.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <random>
+#include <string>
+
+#include "console/code_page.h"
+#include "console/console.h"
+#include "console/console_testing.h"
+#include "support/game_test.h"
+
+namespace {
+
+using testsupport::kTerminalColours;
+
+// A terminal emulator of a given size that the renderer's output is played into.
+class Emulator {
+ public:
+  Emulator(int columns, int rows) : columns_(columns), rows_(rows) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  VTermScreenCell Cell(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    return cell;
+  }
+  VTermPos Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+  std::string Text(int row) const {
+    std::string text;
+    for (int column = 0; column < columns_; ++column) {
+      const std::uint32_t c = Cell(column, row).chars[0];
+      text += c == 0 ? ' ' : c < 0x80 ? static_cast<char>(c) : '*';
+    }
+    return text;
+  }
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+ private:
+  int columns_;
+  int rows_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+// The console colour an emulator colour shows, or kTerminalColours for the default.
+int ConsoleColour(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
+  const int ansi = colour.indexed.idx;
+  const int bits = ansi & 7;
+  return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2) | (ansi & 8);
+}
+
+class ConsoleRenderTest : public testsupport::GameTest {
+ protected:
+  // Every visible cell of the model against the emulator; unwritten ones must show
+  // what the emulator had before (`untouched`, 0 for a never-written cell).
+  void ExpectShowsModel(const Emulator& emulator, std::uint32_t untouched = 0) {
+    const console::ScreenBuffer& screen = console::testing::Screen();
+    int mismatches = 0;
+    for (int row = 0; row < emulator.rows() && mismatches < 5; ++row) {
+      for (int column = 0; column < emulator.columns() && mismatches < 5; ++column) {
+        const console::Cell& cell = screen.cells[row][column];
+        const VTermScreenCell shown = emulator.Cell(column, row);
+        SCOPED_TRACE(::testing::Message() << "cell " << column << "," << row);
+        if (!cell.written) {
+          if (shown.chars[0] != untouched) ++mismatches;
+          EXPECT_EQ(shown.chars[0], untouched);
+          continue;
+        }
+        const char32_t glyph = console::GlyphOf(cell.character);
+        const int fg = ConsoleColour(shown.fg, true);
+        const int bg = ConsoleColour(shown.bg, false);
+        const bool same = shown.chars[0] == glyph &&
+                          (cell.attribute == kTerminalColours
+                               ? fg == -1 && bg == -1
+                               : fg == (cell.attribute & 15) && bg == (cell.attribute >> 4));
+        if (!same) ++mismatches;
+        EXPECT_EQ(shown.chars[0], static_cast<std::uint32_t>(glyph));
+        if (cell.attribute == kTerminalColours) {
+          EXPECT_EQ(fg, -1);
+          EXPECT_EQ(bg, -1);
+        } else {
+          EXPECT_EQ(fg, cell.attribute & 15);
+          EXPECT_EQ(bg, cell.attribute >> 4);
+        }
+        EXPECT_EQ(shown.attrs.bold, 0u);
+      }
+    }
+    const VTermPos cursor = emulator.Cursor();
+    EXPECT_EQ(cursor.col, std::min(screen.cursorColumn, emulator.columns() - 1));
+    EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.rows() - 1));
+  }
+
+  // Flushes and plays what was written into the emulator.
+  void FlushInto(Emulator& emulator) {
+    const std::size_t before = terminal().output.size();
+    console::testing::FlushNow();
+    emulator.Feed(terminal().output.substr(before));
+  }
+
+  // Random drawing of the kind the game does, with every byte value and colour.
+  void DrawRandomly(std::mt19937& random, int operations) {
+    for (int i = 0; i < operations; ++i) {
+      switch (random() % 8) {
+        case 0:
+          console::SetColor(static_cast<console::TextAttribute>(random() % 256));
+          break;
+        case 1:
+          console::MoveCursor(static_cast<std::uint8_t>(random() % 125),
+                              static_cast<std::uint8_t>(random() % 32));
+          break;
+        case 2:
+          if (random() % 10 == 0) console::ClearScreen();
+          break;
+        case 3:
+          console::MoveCursor(static_cast<std::uint8_t>(115 + random() % 5),
+                              static_cast<std::uint8_t>(random() % 29));
+          [[fallthrough]];  // text running over the right edge
+        default: {
+          std::string text;
+          const int length = 1 + static_cast<int>(random() % 20);
+          for (int k = 0; k < length; ++k) {
+            const int kind = static_cast<int>(random() % 4);
+            text += static_cast<char>(kind == 0 ? 1 + random() % 255 : 'a' + random() % 26);
+          }
+          console::WriteText(text.c_str());
+        }
+      }
+    }
+  }
+};
+
+TEST_F(ConsoleRenderTest, RandomScreensShowAsTheModelHasThem) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    SetUp();
+    // Some windows narrower than the model: its left part is shown.
+    const int columns = seed % 3 == 0 ? 100 : 120;
+    terminal().Resize(static_cast<std::uint16_t>(columns), 30);
+    Emulator emulator(columns, 30);
+    std::mt19937 random(seed);
+    for (int frame = 0; frame < 6; ++frame) {
+      DrawRandomly(random, 40);
+      FlushInto(emulator);
+      ExpectShowsModel(emulator);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(ConsoleRenderTest, FullRepaintModeShowsTheSame) {
+  console::testing::SetFullRepaint(true);
+  Emulator emulator(120, 30);
+  std::mt19937 random(99);
+  for (int frame = 0; frame < 4; ++frame) {
+    DrawRandomly(random, 40);
+    FlushInto(emulator);
+    ExpectShowsModel(emulator);
+  }
+  // And it does re-send: an unchanged screen still costs bytes.
+  const std::size_t before = terminal().output.size();
+  console::testing::FlushNow();
+  EXPECT_GT(terminal().output.size(), before);
+}
+
+TEST_F(ConsoleRenderTest, AFlushWithNoChangeWritesNothing) {
+  console::SetColor(0x0F);
+  console::MoveCursor(4, 2);
+  console::WriteText("Village");
+  console::testing::FlushNow();
+  const std::size_t writes = terminal().writeCalls;
+  const std::size_t bytes = terminal().output.size();
+  console::testing::FlushNow();
+  // Redrawing the same text in the same place is no change either.
+  console::MoveCursor(4, 2);
+  console::WriteText("Village");
+  console::testing::FlushNow();
+  EXPECT_EQ(terminal().writeCalls, writes);
+  EXPECT_EQ(terminal().output.size(), bytes);
+}
+
+TEST_F(ConsoleRenderTest, OnlyPausesThePlayerCanSeeFlush) {
+  Script({"", "", ""});
+  console::WriteText("arrow");
+  console::Pause(5);
+  EXPECT_EQ(terminal().writeCalls, 0u);
+  console::Pause(17);
+  EXPECT_EQ(terminal().writeCalls, 1u);
+  EXPECT_NE(terminal().output.find("arrow"), std::string::npos);
+  console::WriteText(">");
+  console::Pause(30);
+  EXPECT_EQ(terminal().writeCalls, 2u);
+}
+
+TEST_F(ConsoleRenderTest, CellsNeverWrittenKeepWhatTheTerminalShowed) {
+  Emulator emulator(120, 30);
+  std::string shell;
+  for (int row = 0; row < 30; ++row) {
+    shell += "\x1b[" + std::to_string(row + 1) + "H" + std::string(120, 'Q');
+  }
+  emulator.Feed(shell);
+  console::MoveCursor(10, 3);
+  console::WriteText("title over the shell");
+  console::SetColor(0x9F);
+  console::MoveCursor(119, 5);
+  console::WriteText("ab");
+  FlushInto(emulator);
+  ExpectShowsModel(emulator, 'Q');
+}
+
+TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarks) {
+  console::MoveCursor(4, 9);
+  console::WriteText("@");
+  console::testing::FlushNow();
+  EXPECT_EQ(terminal().output.find("\x1b[?2026"), std::string::npos);
+
+  const std::size_t before = terminal().output.size();
+  console::SetColor(0x0A);
+  console::ClearScreen();
+  console::testing::FlushNow();
+  const std::string picture = terminal().output.substr(before);
+  EXPECT_EQ(terminal().writeCalls, 2u);
+  EXPECT_EQ(picture.substr(0, 8), "\x1b[?2026h");
+  EXPECT_EQ(picture.substr(picture.size() - 8), "\x1b[?2026l");
+}
+
+TEST_F(ConsoleRenderTest, ARepaintClearsAndResendsEveryWrittenCell) {
+  Emulator emulator(120, 30);
+  console::SetColor(0x4F);
+  console::MoveCursor(3, 4);
+  console::WriteText("kept");
+  FlushInto(emulator);
+  // Resumed after a suspend: the shell scribbled over the window meanwhile.
+  emulator.Feed("\x1b[0m\x1b[H" + std::string(600, 'S'));
+  terminal().RequestRepaint();
+  FlushInto(emulator);
+  ExpectShowsModel(emulator);
+}
+
+TEST_F(ConsoleRenderTest, ATooSmallWindowShowsANoticeUntilItGrows) {
+  console::MoveCursor(4, 12);
+  console::WriteText("statistics");
+  terminal().Resize(60, 15);
+  Emulator small(60, 15);
+  FlushInto(small);
+  EXPECT_EQ(small.Text(0), "morvel needs a terminal of at least 80 x 18 (this one is 60 ");
+  EXPECT_EQ(small.Text(12), std::string(60, ' '));
+  // Nothing new while it stays that small.
+  const std::size_t writes = terminal().writeCalls;
+  console::testing::FlushNow();
+  EXPECT_EQ(terminal().writeCalls, writes);
+
+  terminal().Resize(80, 18);
+  Emulator large(80, 18);
+  FlushInto(large);
+  ExpectShowsModel(large);
+  EXPECT_EQ(large.Text(12).substr(4, 10), "statistics");
+}
+
+TEST_F(ConsoleRenderTest, TellsTheTerminalTheRowBelowThePicture) {
+  console::MoveCursor(0, 16);
+  console::WriteText("x");
+  console::testing::FlushNow();
+  EXPECT_EQ(terminal().exitRow, 17);
+  console::MoveCursor(0, 3);
+  console::WriteText("y");
+  console::testing::FlushNow();
+  EXPECT_EQ(terminal().exitRow, 17);
+}
+
+TEST_F(ConsoleRenderTest, ExitProcessFlushesFirst) {
+  console::WriteText("bye");
+  try {
+    console::ExitProcess(0);
+  } catch (const testsupport::ProcessExited& exited) {
+    EXPECT_EQ(exited.code, 0);
+  }
+  EXPECT_NE(terminal().output.find("bye"), std::string::npos);
+}
+
+}  // namespace

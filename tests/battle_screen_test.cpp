@@ -232,4 +232,21 @@ TEST_F(BattleScreenTest, BattleLeavesMapStateAndTableAlone) {
   EXPECT_EQ(state::battle.battleCursor, 0);
 }
 
+// Every frame reprints the whole picture and draws the arrow again; a frame in
+// which nothing happened must reach the terminal as nothing at all, so the arrow
+// never flickers.
+TEST_F(BattleScreenTest, QuietFrameSendsNoBytes) {
+  state::encounters.enemyIndex = 1;
+  Script(Frames(2));
+  ASSERT_TRUE(RunUntilExhausted(battle::RunBattle));
+  const std::string twoFrames = terminal().output;
+
+  SetUp();
+  terminal().output.clear();
+  state::encounters.enemyIndex = 1;
+  Script(Frames(3));
+  ASSERT_TRUE(RunUntilExhausted(battle::RunBattle));
+  EXPECT_EQ(terminal().output.size(), twoFrames.size());
+}
+
 }  // namespace

@@ -177,6 +177,7 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signo = 1; signo < NSIG; ++signo) signal(signo, SIG_DFL);
+    for (int signo : options.ignoredSignals) signal(signo, SIG_IGN);
     struct rlimit noCore {
       0, 0
     };
@@ -378,6 +379,24 @@ struct termios PtySession::Modes() const {
   struct termios modes {};
   if (slave_ >= 0) tcgetattr(slave_, &modes);
   return modes;
+}
+
+void PtySession::SetModes(const struct termios& modes) {
+  if (slave_ >= 0) tcsetattr(slave_, TCSANOW, &modes);
+}
+
+void PtySession::WriteToTerminal(std::string_view bytes) {
+  while (!bytes.empty() && slave_ >= 0) {
+    ssize_t done = write(slave_, bytes.data(), bytes.size());
+    if (done > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(done));
+    } else if (done < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+  Pump(milliseconds(0));
 }
 
 void PtySession::Drain() {

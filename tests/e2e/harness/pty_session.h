@@ -75,6 +75,8 @@ struct SessionOptions {
   bool stdinFromPipe = false;
   bool stdoutToPipe = false;
   bool stderrToPipe = false;
+  // Signals the child starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals;
   // Change the pty's modes before the child starts (to check they come back verbatim).
   std::function<void(struct termios&)> adjustModes;
 };
@@ -127,6 +129,10 @@ class PtySession {
 
   // The pty's modes now, read through a slave descriptor the session keeps open.
   struct termios Modes() const;
+  // Sets the modes, or writes bytes to the screen, from outside the child: what a
+  // shell or another program does while the child is stopped.
+  void SetModes(const struct termios& modes);
+  void WriteToTerminal(std::string_view bytes);
   // The modes the child found at its start.
   const struct termios& ModesAtStart() const { return modesAtStart_; }
 

@@ -159,7 +159,8 @@ TEST_F(MazeTest, EveryDoorLeadsWhereTheMazeSaysAndBack) {
                                                        : 8;
     EXPECT_EQ(PictureColour(shown), colour);
     if (shown.rfind("forest", 0) == 0) {
-      EXPECT_EQ(Attr(26, 3), 15);  // the marks
+      EXPECT_EQ(Attr(26, 3), 15);   // the marks
+      EXPECT_EQ(Attr(119, 3), 15);  // their row blanked to the layout's right edge
     }
     EXPECT_EQ(state::encounters.zone, shown == "Slime's Home" ? 1
                                       : shown == "Cemetery"   ? 2
@@ -192,6 +193,33 @@ TEST_F(MazeTest, SlimesHomeRefusesTheHeroAtItsInnerDoor) {
   EXPECT_EQ(Row(11).substr(0, 54), std::string(54, ' '));
   EXPECT_EQ(state::movement.heroX, 23);
   EXPECT_EQ(Char(23, 10), 'A');
+}
+
+struct Pacing {
+  const char* screen;
+  void (*run)();
+  bool likeTheVillage;
+};
+
+// Forest 1 keeps the village's pace; the deeper screens and the special places
+// have a delay of their own (both are 30 ms in the game; here they differ).
+TEST_F(MazeTest, EachScreenPausesForItsOwnFrameDelay) {
+  const Pacing screens[] = {
+      {"village", world::RunVillage, true},         {"forest 1", world::RunForest1, true},
+      {"forest 2", world::RunForest2, false},       {"forest 7", world::RunForest7, false},
+      {"Slime's Home", world::RunSlimeHome, false}, {"Cemetery", world::RunCemetery, false},
+      {"Castle", world::RunCastle, false},
+  };
+  for (const Pacing& screen : screens) {
+    SCOPED_TRACE(screen.screen);
+    FreshGame();
+    state::timing.frameDelay = 31;
+    state::timing.mapFrameDelay = 37;
+    terminal().sleeps.clear();
+    Script({""});
+    ASSERT_TRUE(RunUntilExhausted(screen.run));
+    EXPECT_EQ(terminal().sleeps, std::vector<std::uint32_t>{screen.likeTheVillage ? 31u : 37u});
+  }
 }
 
 TEST_F(MazeTest, SetZoneToTheCastleAlsoChoosesTheFinalBoss) {

@@ -42,9 +42,9 @@ class LevelUpTest : public GameTest {
     state::battle.battleOver = 1;
   }
 
-  int StoriesShown() const {
+  int StoriesShown() {
     int count = 0;
-    const std::string& output = const_cast<LevelUpTest*>(this)->terminal().output;
+    const std::string& output = terminal().output;
     for (std::size_t at = output.find(kEndingGreeting); at != std::string::npos;
          at = output.find(kEndingGreeting, at + 1)) {
       ++count;

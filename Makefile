@@ -32,16 +32,23 @@ install:
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 uninstall:
-	@test -f $(RELEASE_DIR)/install_manifest.txt || \
+	@test -f "$(RELEASE_DIR)/install_manifest.txt" || \
 	  { echo "nothing to uninstall: $(RELEASE_DIR)/install_manifest.txt is missing" >&2; exit 1; }
-	@while IFS= read -r file; do \
+	@while IFS= read -r file || [ -n "$$file" ]; do \
 	  if [ -f "$$file" ] || [ -L "$$file" ]; then echo "removing $$file"; rm -f "$$file"; fi; \
-	done < $(RELEASE_DIR)/install_manifest.txt
-	@sed -n 's|/README.md$$||p' $(RELEASE_DIR)/install_manifest.txt | grep '/doc/morvel$$' | \
+	done < "$(RELEASE_DIR)/install_manifest.txt"
+	@sed -n 's|/README.md$$||p' "$(RELEASE_DIR)/install_manifest.txt" | grep '/doc/morvel$$' | \
 	  xargs -r rmdir --ignore-fail-on-non-empty
-	rm -f $(RELEASE_DIR)/install_manifest.txt
+	rm -f "$(RELEASE_DIR)/install_manifest.txt"
 
 package:
 	cmake --preset release -B $(RELEASE_DIR)
 	cmake --build $(RELEASE_DIR)
 	cd $(RELEASE_DIR) && cpack
+
+# The README's pictures: plays the release game in a pseudo-terminal and rewrites
+# docs/*.svg from what the terminal shows (needs the test dependencies for the harness).
+SHOTS_DIR ?= build/screenshots
+screenshots: test-deps
+	cmake --preset release -B $(SHOTS_DIR) -DMORVEL_TESTS=ON
+	cmake --build $(SHOTS_DIR) --target screenshots

@@ -24,3 +24,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 # test compares them with the binary's own requirements.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12)")
 include(CPack)
+
+# The install test installs and packages this very build tree.
+if(TARGET e2e_install_test)
+  target_compile_definitions(e2e_install_test PRIVATE
+    MORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVEL_BUILD_DIR="${PROJECT_BINARY_DIR}"
+    MORVEL_CMAKE="${CMAKE_COMMAND}" MORVEL_CPACK="${CMAKE_CPACK_COMMAND}")
+endif()

@@ -124,19 +124,14 @@ TEST(Install, PutsGameManPageAndReadmeUnderThePrefixAndUninstallTakesThemBack) {
   EXPECT_TRUE(fs::exists(prefix / "bin" / "other-game"));
 }
 
-// The highest version of `prefix` + "N.N.N" that the binary's dynamic symbols ask for.
-std::vector<int> HighestSymbolVersion(const std::string& binary, const std::string& prefix) {
-  const CommandResult symbols = RunCommand("objdump -T " + Quote(binary));
-  std::vector<int> highest;
-  const std::regex version(prefix + "([0-9]+(\\.[0-9]+)*)");
-  for (auto it = std::sregex_iterator(symbols.output.begin(), symbols.output.end(), version);
-       it != std::sregex_iterator(); ++it) {
-    std::vector<int> parts;
-    std::stringstream digits((*it)[1].str());
-    for (std::string part; std::getline(digits, part, '.');) parts.push_back(std::stoi(part));
-    if (parts > highest) highest = parts;
-  }
-  return highest;
+// "name (>= version)" entries of a Depends-style list, by package name.
+std::map<std::string, std::string> Dependencies(const std::string& list) {
+  const std::regex entry("([a-z0-9.+-]+)( \\(>= ([^)]+)\\))?");
+  std::map<std::string, std::string> found;
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), entry);
+       it != std::sregex_iterator(); ++it)
+    found[(*it)[1].str()] = (*it)[3].str();
+  return found;
 }
 
 // The .deb of this build tree: the same three files under /usr, section games, and the C
@@ -165,37 +160,38 @@ TEST(Package, DebHoldsTheGameAndItsManPageAndNeedsOnlyTheRuntimes) {
   EXPECT_EQ(RunCommand("dpkg-deb -f " + Quote(deb.string()) + " Section").output, "games\n");
   EXPECT_EQ(RunCommand("dpkg-deb -f " + Quote(deb.string()) + " Package").output, "morvel\n");
   const std::string depends = RunCommand("dpkg-deb -f " + Quote(deb.string()) + " Depends").output;
-  const std::regex dependency("(^|, )([a-z0-9.+-]+) \\(>= ([0-9.]+)\\)");
-  std::map<std::string, std::string> minimum;
-  for (auto it = std::sregex_iterator(depends.begin(), depends.end(), dependency);
-       it != std::sregex_iterator(); ++it)
-    minimum[(*it)[2].str()] = (*it)[3].str();
-  ASSERT_EQ(minimum.size(), 2u) << depends;
-  ASSERT_TRUE(minimum.count("libc6") && minimum.count("libstdc++6")) << depends;
+  const std::map<std::string, std::string> declared = Dependencies(depends);
+  ASSERT_EQ(declared.size(), 2u) << depends;
+  ASSERT_TRUE(declared.count("libc6") && declared.count("libstdc++6")) << depends;
 
-  // The shared libraries the game loads: the runtimes those two packages bring (libgcc_s
-  // comes with libstdc++6), and the sanitizers' own only in a sanitizer build like this one.
-  const CommandResult dynamic = RunCommand("readelf -d " + Quote(MORVEL_BINARY));
-  const std::regex needed("\\(NEEDED\\)[^\\[]*\\[([^\\]]+)\\]");
-  const std::set<std::string> runtimes = {"libc.so.6", "libm.so.6", "libstdc++.so.6",
-                                          "libgcc_s.so.1"};
-  for (auto it = std::sregex_iterator(dynamic.output.begin(), dynamic.output.end(), needed);
-       it != std::sregex_iterator(); ++it) {
-    const std::string library = (*it)[1].str();
-    const bool sanitizer = library.rfind("libasan", 0) == 0 || library.rfind("libubsan", 0) == 0;
-    EXPECT_TRUE(runtimes.count(library) || sanitizer) << library << " is not in the Depends line";
+  // What the binary really needs, as Debian's own tool reads it from the libraries it
+  // loads and the symbol versions it asks for.
+  const fs::path work = scratch.path() / "shlibdeps";
+  fs::create_directories(work / "debian");
+  std::ofstream(work / "debian" / "control")
+      << "Source: morvel\n\nPackage: morvel\nArchitecture: any\n";
+  const CommandResult needs =
+      RunCommand("cd " + Quote(work.string()) + " && dpkg-shlibdeps -O " + Quote(MORVEL_BINARY));
+  if (needs.status == 127) GTEST_SKIP() << "dpkg-shlibdeps (dpkg-dev) is not installed";
+  ASSERT_EQ(needs.status, 0) << needs.output;
+  const auto line = needs.output.find("shlibs:Depends=");
+  ASSERT_NE(line, std::string::npos) << needs.output;
+  const std::string computed =
+      needs.output.substr(line + 15, needs.output.find('\n', line) - line - 15);
+  for (const auto& [package, version] : Dependencies(computed)) {
+    if (package == "libc6" || package == "libstdc++6") {
+      const CommandResult covers = RunCommand(
+          "dpkg --compare-versions " + Quote(declared.at(package)) + " ge " + Quote(version));
+      EXPECT_EQ(covers.status, 0) << package << " (>= " << declared.at(package)
+                                  << ") is lower than the binary needs: " << computed;
+    } else {
+      // libgcc-s1 comes with libstdc++6; the sanitizer runtimes only with a build like the
+      // test suite's own, never with the release build that make package wraps.
+      const bool allowed = package == "libgcc-s1" || package.rfind("libasan", 0) == 0 ||
+                           package.rfind("libubsan", 0) == 0;
+      EXPECT_TRUE(allowed) << package << " is needed but not in the Depends line: " << computed;
+    }
   }
-
-  // libc6 (>= 2.N) provides GLIBC_2.N; libstdc++6 (>= 12) provides GLIBCXX up to 3.4.30.
-  std::vector<int> libc;
-  std::stringstream libcDigits(minimum["libc6"]);
-  for (std::string part; std::getline(libcDigits, part, '.');) libc.push_back(std::stoi(part));
-  EXPECT_LE(HighestSymbolVersion(MORVEL_BINARY, "GLIBC_"), libc) << minimum["libc6"];
-  const std::map<int, int> glibcxxOfGcc = {{9, 26}, {10, 28}, {11, 29}, {12, 30}, {13, 31}};
-  const int gcc = std::stoi(minimum["libstdc++6"]);
-  ASSERT_TRUE(glibcxxOfGcc.count(gcc)) << minimum["libstdc++6"];
-  EXPECT_LE(HighestSymbolVersion(MORVEL_BINARY, "GLIBCXX_"),
-            (std::vector<int>{3, 4, glibcxxOfGcc.at(gcc)}));
 }
 
 }  // namespace

@@ -198,3 +198,39 @@ TEST(Resume, CtrlZThenFgThenExit) {
 }
 
 }  // namespace
+
+// In the village the picture is coloured: a kill must still hand the shell its own
+// colours, and its prompt a blank row below everything the game drew.
+TEST(VillageExit, SigTermResetsColoursAndLeavesThePromptBelowThePicture) {
+  PtySession game(MORVEL_BINARY, GameOptions());
+  ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
+  game.Send("z");
+  ASSERT_TRUE(game.WaitForText(0, 2, "(within 8 letters) :", 2s)) << game.Screen();
+  game.Send("hero\r");
+  ASSERT_TRUE(game.WaitForTextAnywhere("(Enter to continue)", 5s)) << game.Screen();
+  game.Send("\r");
+  ASSERT_TRUE(game.WaitForText(0, 14, "left & right to move", 2s)) << game.Screen();
+  bool coloured = false;
+  for (int row = 1; row < 15; ++row) {
+    for (int column = 0; column < 60; ++column)
+      coloured |= !game.Cell(column, row).foreground.isDefault;
+  }
+  ASSERT_TRUE(coloured) << "the village shows no colour: nothing to reset";
+
+  game.Signal(SIGTERM);
+  e2e::ExitResult end = game.WaitExit(1s);
+  EXPECT_TRUE(end.KilledBy(SIGTERM)) << end.Describe();
+  EXPECT_TRUE(e2e::SameModes(end.modes, game.ModesAtStart()));
+  EXPECT_TRUE(game.PenIsDefault());
+  // The picture may have scrolled up when the game had written the last row (its
+  // cleared screens do); the help line is its lowest text either way.
+  const e2e::Position cursor = game.Cursor();
+  int helpRow = -1;
+  for (int row = 0; row < game.Rows(); ++row) {
+    if (game.Text(0, row, 20) == "left & right to move") helpRow = row;
+  }
+  ASSERT_GE(helpRow, 0) << game.Screen();
+  EXPECT_EQ(cursor.column, 0);
+  EXPECT_GT(cursor.row, helpRow);
+  EXPECT_EQ(game.Text(0, cursor.row, 100), std::string(100, ' ')) << "prompt row is not blank";
+}

@@ -234,3 +234,48 @@ TEST(VillageExit, SigTermResetsColoursAndLeavesThePromptBelowThePicture) {
   EXPECT_GT(cursor.row, helpRow);
   EXPECT_EQ(game.Text(0, cursor.row, 100), std::string(100, ' ')) << "prompt row is not blank";
 }
+
+// Started as a background job the game does not touch the terminal: it stops until
+// `fg` makes it the foreground job, and only then takes raw mode and draws.
+TEST(Resume, StartedInTheBackgroundWaitsForFg) {
+  e2e::SessionOptions options;
+  options.args = {"--norc", "--noediting", "-i"};
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
+  PtySession shell("/bin/bash", options);
+  ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
+  const struct termios atPrompt = shell.Modes();
+
+  // set -b: the shell reports the stop at once, not at its next prompt.
+  shell.Send(std::string("set -b; '") + MORVEL_BINARY + "' &\r");
+  ASSERT_TRUE(shell.WaitForTextAnywhere("Stopped", 2s)) << shell.Screen();
+  EXPECT_FALSE(shell.ScreenContains(kTitleTop));
+  EXPECT_TRUE(e2e::SameModes(shell.Modes(), atPrompt));
+
+  shell.Send("fg\r");
+  ASSERT_TRUE(shell.WaitForText(4, 1, kTitleTop, 2s)) << shell.Screen();
+  EXPECT_TRUE(shell.WaitFor([&] { return IsRaw(shell.Modes()); }, 1s));
+  shell.Send("\x03");
+  EXPECT_TRUE(shell.WaitFor([&] { return e2e::SameModes(shell.Modes(), atPrompt); }, 1s));
+  shell.Send("exit\r");
+  EXPECT_TRUE(shell.WaitExit(2s).exited);
+}
+
+// A background job that cannot be stopped (SIGTTOU ignored) would take the terminal
+// from the shell in the foreground: it refuses instead and leaves the modes alone.
+TEST(Resume, BackgroundJobThatCannotStopRefuses) {
+  e2e::SessionOptions options;
+  options.args = {"--norc", "--noediting", "-i"};
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
+  PtySession shell("/bin/bash", options);
+  ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
+  const struct termios atPrompt = shell.Modes();
+
+  shell.Send(std::string("set -b; (trap '' TTOU; exec '") + MORVEL_BINARY + "') &\r");
+  ASSERT_TRUE(shell.WaitForTextAnywhere("Exit 2", 2s)) << shell.Screen();
+  EXPECT_TRUE(shell.ScreenContains("morvel: the game must run in the foreground of its terminal"))
+      << shell.Screen();
+  EXPECT_FALSE(shell.ScreenContains(kTitleTop));
+  EXPECT_TRUE(e2e::SameModes(shell.Modes(), atPrompt));
+  shell.Send("exit\r");
+  EXPECT_TRUE(shell.WaitExit(2s).exited);
+}

@@ -1,0 +1,143 @@
+// The console layer allocates nothing once the game runs: drawing, flushing, polling,
+// waiting and line input on a terminal that itself never allocates.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console/console.h"
+#include "console/console_testing.h"
+#include "console/terminal.h"
+
+namespace {
+
+std::size_t allocations = 0;
+
+struct ScriptOver {};
+
+// Fixed buffers only; input is replayed from a fixed script, one piece per wait.
+class QuietTerminal final : public console::Terminal {
+ public:
+  void Write(const char*, std::size_t size) override { written += size; }
+  std::size_t Read(unsigned char* buffer, std::size_t max) override {
+    const std::size_t n = std::min(max, pendingSize);
+    std::memcpy(buffer, pending, n);
+    std::memmove(pending, pending + n, pendingSize - n);
+    pendingSize -= n;
+    return n;
+  }
+  bool WaitInput(std::uint32_t ms) override {
+    Sleep(ms);
+    return pendingSize > 0;
+  }
+  void Sleep(std::uint32_t ms) override {
+    clock += ms;
+    // A script that runs out would leave ReadLine or WaitKey waiting for ever.
+    if (next == pieceCount) throw ScriptOver{};
+    {
+      const std::size_t n = std::strlen(pieces[next]);
+      std::memcpy(pending + pendingSize, pieces[next], n);
+      pendingSize += n;
+      ++next;
+    }
+  }
+  std::uint64_t NowMs() override { return clock; }
+  console::WindowSize Size() override { return {120, 30}; }
+  bool TakeRepaint() override { return false; }
+  void SetExitRow(std::uint16_t) override {}
+  [[noreturn]] void Exit(int) override { std::abort(); }
+
+  const char* const* pieces = nullptr;
+  std::size_t pieceCount = 0;
+  std::size_t next = 0;
+  unsigned char pending[4096] = {};
+  std::size_t pendingSize = 0;
+  std::uint64_t clock = 0;
+  std::size_t written = 0;
+};
+
+void DrawFrame(std::uint32_t n) {
+  console::SetColor(0x0A);
+  console::MoveCursor(0, 0);
+  console::WriteNewline();
+  for (int row = 0; row < 16; ++row) {
+    console::WriteText("    ");
+    console::WriteText(row % 2 ? "   /\\   ~~~~   /\\   " : "###########################");
+    console::WriteNewline();
+  }
+  console::SetColor(0x40);
+  console::MoveCursor(static_cast<std::uint8_t>(4 + n % 40), 9);
+  console::WriteText("\x01\x02\xdb");
+  console::SetColor(0x0F);
+  console::MoveCursor(4, 12);
+  console::WriteUnsigned(n * 12345u);
+}
+
+TEST(ConsoleAllocation, NoneWhileTheGameDrawsAndReadsKeys) {
+  static const char* const kPieces[] = {
+      "\x1b[C\x1b[C\x1b[D",
+      "",
+      "\x1b[1;5A",
+      "\x1b",
+      "",
+      "",
+      "z",
+      "\x1b[",
+      "B",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "hero\x7fo\r",
+      "",
+      "\xc3\xa9",
+      "",
+      "x\r",
+  };
+  static QuietTerminal terminal;
+  terminal.pieces = kPieces;
+  terminal.pieceCount = std::size(kPieces);
+  console::testing::ResetConsole(&terminal);
+  DrawFrame(0);  // start-up: the first frame may set things up
+  console::Pause(30);
+
+  allocations = 0;
+  char name[32];
+  for (std::uint32_t frame = 1; frame <= 8; ++frame) {
+    DrawFrame(frame);
+    console::Pause(30);
+    console::PollKey();
+    console::Pause(5);
+  }
+  console::ClearScreen();
+  const std::uint32_t first = console::ReadLine(name, sizeof name);
+  const bool hero = std::strcmp(name, "hero") == 0;
+  console::WaitKey();
+  const std::uint32_t second = console::ReadLine(name, sizeof name);
+  const std::size_t counted = allocations;
+  EXPECT_EQ(counted, 0u);
+  EXPECT_EQ(first, 4u);
+  EXPECT_TRUE(hero);
+  EXPECT_EQ(second, 1u);
+  EXPECT_GT(terminal.written, 0u);
+  console::testing::ResetConsole(nullptr);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}

@@ -244,6 +244,27 @@ TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarks) {
   EXPECT_EQ(picture.substr(picture.size() - 8), "\x1b[?2026l");
 }
 
+TEST_F(ConsoleRenderTest, APictureLargerThanTheOutputBufferGoesOutInPieces) {
+  terminal().Resize(400, 100);
+  Emulator emulator(400, 100);
+  std::mt19937 random(7);
+  for (int row = 0; row < 100; ++row) {
+    console::MoveCursor(0, static_cast<std::uint8_t>(row));
+    for (int column = 0; column < 400; ++column) {
+      console::SetColor(static_cast<console::TextAttribute>(random() % 256));
+      const char cell[2] = {static_cast<char>(0x80 + random() % 128), '\0'};
+      console::WriteText(cell);
+    }
+  }
+  console::MoveCursor(3, 3);
+  FlushInto(emulator);
+  ExpectShowsModel(emulator);
+  EXPECT_GT(terminal().writeCalls, 1u);
+  const std::string& out = terminal().output;
+  EXPECT_EQ(out.substr(0, 8), "\x1b[?2026h");
+  EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+}
+
 TEST_F(ConsoleRenderTest, ARepaintClearsAndResendsEveryWrittenCell) {
   Emulator emulator(120, 30);
   console::SetColor(0x4F);

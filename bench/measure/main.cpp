@@ -1,0 +1,478 @@
+// The measurement program: plays the same fixed sessions on the game binary and on
+// its full-repaint build, each in a 120 x 30 pseudo-terminal, replays the screens the
+// game showed through ncurses, and prints one table. It measures and asserts nothing;
+// a session that cannot be played (the game did not show what was expected) ends the
+// program with status 1 and says where.
+//
+//   morvel_measure [--dump <session>]... [game] [full-repaint game]
+//
+// --dump prints the first flush of a session (by the start of its name), ours and
+// what ncurses wrote for the same screen.
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness/pty_session.h"
+#include "ncurses_replay.h"
+#include "recorder.h"
+
+namespace bench {
+namespace {
+
+constexpr int kColumns = 120;
+constexpr int kRows = 30;
+constexpr int kIdleMs = 3000;
+constexpr int kForestSteps = 100;
+constexpr int kTitlePauseMs = 17;
+
+constexpr const char* kUp = "\x1b[A";
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kLeft = "\x1b[D";
+
+struct Span {
+  Probe begin;
+  Probe end;
+};
+
+// One kind of play, measured over one or more stretches.
+struct Session {
+  std::string name;
+  int pausesPerFrame;  // a battle frame pauses twice (30 and 5 ms)
+  std::vector<Span> spans;
+};
+
+struct Run {
+  std::vector<Session> sessions;
+  std::vector<double> latenciesMs;  // key press to first byte, forest steps
+  double startMs = 0;               // start to the first byte of the title
+  long peakRssKiB = 0;              // VmHWM just before the end
+  double cpuMs = 0;                 // the whole run, from wait4
+};
+
+// The session being played, shown when the play goes wrong.
+const e2e::PtySession* playing = nullptr;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "morvel_measure: %s\n", what);
+  if (playing != nullptr) std::fprintf(stderr, "%s\n", playing->Screen().c_str());
+  std::exit(1);
+}
+
+void Expect(bool ok, const char* what) {
+  if (!ok) Fail(what);
+}
+
+// A fixed sequence of waits before key presses, so presses land at every phase of
+// the frame and both builds get the same ones.
+struct Jitter {
+  std::uint32_t seed = 12345;
+  int NextMs(int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(below));
+  }
+};
+
+class Player {
+ public:
+  Player(Recorder& recorder, Run& run) : r_(recorder), s_(recorder.session()), run_(run) {}
+
+  void Play() {
+    const std::int64_t started = NowNs();
+    Expect(r_.WaitFor([&] { return s_.Row(10).find("--START--") != std::string::npos; }, 3000),
+           "the title did not appear");
+    run_.startMs = static_cast<double>(r_.firstByteNs() - started) / 1e6;
+    r_.Quiet(100);
+    Measure("title, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
+
+    r_.Send("z");
+    Expect(WaitText("What's your name"), "no name prompt after START");
+    r_.Send("bench\r");
+    Expect(WaitText("(Enter to continue)", 6000), "the intro story did not finish");
+    r_.Send("\r");
+    Expect(WaitText("left & right to move"), "the village did not appear");
+    r_.Quiet(200);
+    Measure("village, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
+
+    // The first five presses only wind up the start-up counter; none moves.
+    for (int i = 0; i < 5; ++i) {
+      r_.Send(kRight);
+      r_.PumpFor(45);
+    }
+    Expect(HeroColumn() == 25, "the hero moved during the start-up presses");
+    Measure("village, 23 steps", 1, [&] {
+      while (HeroColumn() < 48) Step(kRight, false);
+    });
+
+    r_.Send(kUp);
+    Expect(r_.WaitFor([&] { return s_.Text(26, 3, 1) == "@" && HeroColumn() == 29; }, 2000),
+           "forest 1 did not appear");
+    r_.Quiet(200);
+    Measure("forest, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
+
+    // Walk until the first battle; with the game's fixed random sequence it is the
+    // fifth step, against a slime.
+    for (int i = 0; i < 20 && !InBattle(); ++i) Step(kLeft, false);
+    Expect(InBattle(), "no battle within 20 forest steps");
+    r_.Quiet(200);
+    Measure("battle, idle 3 s", 2, [&] { r_.PumpFor(kIdleMs); });
+    Measure("battle, 10 actions", 2, [&] { FightTenActions(); });
+
+    // The steps and the battles they start are told apart: the battle stretches,
+    // from the battle's picture to the forest's again, are a session of their own.
+    Session walk{"forest, 100 steps", 1, {}};
+    Session runs{"", 2, {}};
+    walk.spans.push_back(Span{r_.Take(), {}});
+    bool left = true;
+    for (int step = 0; step < kForestSteps; ++step) {
+      const int column = HeroColumn();
+      if (column <= 10) left = false;
+      if (column >= 46) left = true;
+      Step(left ? kLeft : kRight, true);
+      if (InBattle()) {
+        walk.spans.back().end = r_.Take();
+        runs.spans.push_back(Span{walk.spans.back().end, {}});
+        RunAway();
+        runs.spans.back().end = r_.Take();
+        walk.spans.push_back(Span{runs.spans.back().end, {}});
+      }
+    }
+    r_.Quiet(20);
+    walk.spans.back().end = r_.Take();
+    runs.name = "forest, running from " + std::to_string(runs.spans.size()) + " battles";
+    run_.sessions.push_back(walk);
+    run_.sessions.push_back(runs);
+  }
+
+ private:
+  template <typename Body>
+  void Measure(const char* name, int pausesPerFrame, Body body) {
+    Session session{name, pausesPerFrame, {Span{r_.Take(), {}}}};
+    body();
+    r_.Quiet(20);
+    session.spans.back().end = r_.Take();
+    run_.sessions.push_back(session);
+  }
+
+  bool WaitText(const char* text, int timeoutMs = 3000) {
+    return r_.WaitFor([&] { return s_.ScreenContains(text); }, timeoutMs);
+  }
+
+  int HeroColumn() const {
+    const std::string row = s_.Row(9);
+    for (int column = 0; column < 60; ++column) {
+      if (row[static_cast<std::size_t>(column)] == '>' ||
+          row[static_cast<std::size_t>(column)] == '<') {
+        return column;
+      }
+    }
+    return -1;
+  }
+
+  bool InBattle() const {
+    return s_.Row(9).find("Run Away") != std::string::npos &&
+           s_.Row(7).find("Tackle") != std::string::npos;
+  }
+
+  // One press that moves the hero (or starts a battle); when `timed`, from a varied
+  // moment of the frame, and its latency is kept.
+  void Step(const char* key, bool timed) {
+    const int before = HeroColumn();
+    r_.PumpFor(timed ? jitter_.NextMs(40) : 5);
+    const std::int64_t sent = r_.Send(key);
+    const std::int64_t latency = r_.FirstByteAfter(sent, 1000);
+    Expect(latency >= 0, "a step drew nothing");
+    if (timed) run_.latenciesMs.push_back(static_cast<double>(latency) / 1e6);
+    // A battle first blanks the screen for a frame: wait for its picture.
+    Expect(r_.WaitFor(
+               [&] {
+                 const int now = HeroColumn();
+                 return InBattle() || (now >= 0 && now != before);
+               },
+               1000),
+           "a step did not move the hero");
+    r_.Quiet(5);
+  }
+
+  // The action arrow's four places, by battle cursor.
+  static int ArrowColumn(int action) { return action % 2 == 0 ? 30 : 40; }
+  static int ArrowRow(int action) { return action < 2 ? 7 : 9; }
+  bool ArrowAt(int action) const {
+    return s_.Text(ArrowColumn(action), ArrowRow(action), 2) == "->";
+  }
+
+  // Moves the arrow from `cursor_` to `action`, one key per frame.
+  void Select(int action) {
+    while (cursor_ != action) {
+      int next = cursor_;
+      const char* key = nullptr;
+      if (ArrowRow(cursor_) != ArrowRow(action)) {
+        key = ArrowRow(action) > ArrowRow(cursor_) ? kDown : kUp;
+        next = (cursor_ + 2) % 4;
+      } else {
+        key = ArrowColumn(action) > ArrowColumn(cursor_) ? kRight : kLeft;
+        next = cursor_ ^ 1;
+      }
+      const int from = cursor_;
+      if (std::getenv("MEASURE_DEBUG")) std::fprintf(stderr, "select %d -> %d\n", from, next);
+      r_.Send(key);
+      Expect(r_.WaitFor([&] { return ArrowAt(next) && !ArrowAt(from); }, 1000),
+             "the action arrow did not move");
+      cursor_ = next;
+      r_.Quiet(5);
+    }
+  }
+
+  // Z on the selected action, then any key for each message until the battle
+  // screen is back (or the battle is over).
+  void Act() {
+    r_.Send("z");
+    for (;;) {
+      Expect(r_.WaitFor([&] { return !InBattle() || MessageWaiting(); }, 2000),
+             "an action showed nothing");
+      if (!InBattle()) return;
+      const std::string message = s_.Row(11);
+      if (std::getenv("MEASURE_DEBUG"))
+        std::fprintf(stderr, "ack [%s]\n", message.substr(0, 60).c_str());
+      r_.PumpFor(20);
+      r_.Send("z");
+      Expect(r_.WaitFor([&] { return s_.Row(11) != message; }, 2000), "a message did not go away");
+      if (!MessageWaiting()) {
+        r_.Quiet(5);
+        return;
+      }
+    }
+  }
+
+  bool MessageWaiting() const { return s_.Row(11).find("> z <") != std::string::npos; }
+
+  void FightTenActions() {
+    cursor_ = 0;
+    // Tackle 0, HydroPump 1, Purify 2, Run Away 3: nine blows and the way out, paid
+    // for by the mana the tackles give back.
+    const int actions[] = {0, 0, 1, 0, 2, 0, 1, 0, 0, 3};
+    for (int action : actions) {
+      Select(action);
+      Act();
+    }
+    Expect(r_.WaitFor([&] { return !InBattle() && HeroColumn() > 0; }, 2000),
+           "the battle did not end");
+  }
+
+  void RunAway() {
+    r_.Quiet(5);
+    cursor_ = 0;
+    Select(3);
+    r_.Send("z");
+    Expect(r_.WaitFor([&] { return !InBattle() && HeroColumn() > 0; }, 2000),
+           "running away did not end the battle");
+    r_.Quiet(5);
+  }
+
+  Recorder& r_;
+  e2e::PtySession& s_;
+  Run& run_;
+  Jitter jitter_;
+  int cursor_ = 0;
+};
+
+Run PlayOn(const std::string& program, std::vector<ShownScreen>* screens,
+           std::vector<Flush>* flushes, std::string* output) {
+  Run run;
+  e2e::SessionOptions options;
+  options.columns = kColumns;
+  options.rows = kRows;
+  e2e::PtySession session(program, options);
+  Recorder recorder(session, screens != nullptr);
+  playing = &session;
+  Player(recorder, run).Play();
+  run.peakRssKiB = PeakRssKiB(session.Pid());
+  session.Signal(SIGTERM);
+  const e2e::ExitResult end = session.WaitExit(std::chrono::milliseconds(2000));
+  playing = nullptr;
+  run.cpuMs = static_cast<double>(end.CpuTime().count());
+  if (screens != nullptr) *screens = recorder.screens();
+  *flushes = recorder.flushes();
+  *output = session.Output();
+  return run;
+}
+
+// The bytes of the flushes that started within a session, ours or (given what
+// ncurses wrote for each of our flushes) ncurses'.
+std::vector<std::size_t> FlushBytes(const Session& session, const std::vector<Flush>& flushes,
+                                    const std::vector<std::string>* replayed) {
+  std::vector<std::size_t> bytes;
+  for (const Span& span : session.spans) {
+    for (std::size_t i = span.begin.flushes; i < span.end.flushes; ++i) {
+      if (replayed != nullptr && i >= replayed->size()) break;
+      bytes.push_back(replayed != nullptr ? (*replayed)[i].size() : flushes[i].bytes);
+    }
+  }
+  return bytes;
+}
+
+struct Spread {
+  double median = 0;
+  std::size_t max = 0;
+  std::size_t total = 0;
+};
+
+// Bytes per frame: the flushes, and a zero for every frame that sent nothing.
+Spread PerFrame(std::vector<std::size_t> bytes, std::size_t frames) {
+  Spread spread;
+  for (std::size_t b : bytes) {
+    spread.total += b;
+    spread.max = std::max(spread.max, b);
+  }
+  while (bytes.size() < frames) bytes.push_back(0);
+  if (bytes.empty()) return spread;
+  std::sort(bytes.begin(), bytes.end());
+  const std::size_t n = bytes.size();
+  spread.median = n % 2 == 1 ? static_cast<double>(bytes[n / 2])
+                             : (static_cast<double>(bytes[n / 2 - 1]) + bytes[n / 2]) / 2.0;
+  return spread;
+}
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t rank =
+      static_cast<std::size_t>(std::max(0.0, std::ceil(p * values.size()) - 1.0));
+  return values[std::min(rank, values.size() - 1)];
+}
+
+std::size_t Frames(const Session& s) {
+  std::uint64_t pauses = 0;
+  for (const Span& span : s.spans) pauses += span.end.pauses - span.begin.pauses;
+  return static_cast<std::size_t>(pauses / static_cast<std::uint64_t>(s.pausesPerFrame));
+}
+
+double Seconds(const Session& s) {
+  std::int64_t ns = 0;
+  for (const Span& span : s.spans) ns += span.end.ns - span.begin.ns;
+  return static_cast<double>(ns) / 1e9;
+}
+
+double CpuNs(const Session& s) {
+  std::uint64_t ns = 0;
+  for (const Span& span : s.spans) ns += span.end.cpuNs - span.begin.cpuNs;
+  return static_cast<double>(ns);
+}
+
+std::string Ratio(std::size_t a, std::size_t b) {
+  if (b == 0) return a == 0 ? "-" : "inf";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * static_cast<double>(a) / b);
+  return text;
+}
+
+std::string MedianMax(const Spread& s) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g / %zu", s.median, s.max);
+  return text;
+}
+
+void Report(const Run& ours, const Run& full, const std::vector<Flush>& ourFlushes,
+            const std::vector<Flush>& fullFlushes, const std::vector<std::string>& curses) {
+  std::printf(
+      "| session | frames | fps | bytes/frame median / max | full repaint | ncurses | "
+      "ours / full | ours / ncurses | CPU us/frame (full) | CPU %% |\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+  for (std::size_t i = 0; i < ours.sessions.size() && i < full.sessions.size(); ++i) {
+    const Session& s = ours.sessions[i];
+    const Session& f = full.sessions[i];
+    const std::size_t frames = Frames(s);
+    const Spread mine = PerFrame(FlushBytes(s, ourFlushes, nullptr), frames);
+    const Spread theirs = PerFrame(FlushBytes(f, fullFlushes, nullptr), Frames(f));
+    const Spread lib = PerFrame(FlushBytes(s, ourFlushes, &curses), frames);
+    std::printf("| %s | %zu | %.1f | %s | %s | %s | %s | %s | %.1f (%.1f) | %.3f |\n",
+                s.name.c_str(), frames, static_cast<double>(frames) / Seconds(s),
+                MedianMax(mine).c_str(), MedianMax(theirs).c_str(), MedianMax(lib).c_str(),
+                Ratio(mine.total, theirs.total).c_str(), Ratio(mine.total, lib.total).c_str(),
+                frames > 0 ? CpuNs(s) / 1e3 / static_cast<double>(frames) : 0.0,
+                Frames(f) > 0 ? CpuNs(f) / 1e3 / static_cast<double>(Frames(f)) : 0.0,
+                100.0 * CpuNs(s) / (Seconds(s) * 1e9));
+  }
+  std::printf("\n| whole run | ours | full repaint |\n|---|--:|--:|\n");
+  std::printf(
+      "| key to first byte, median / p99 (ms, %zu forest steps) | %.1f / %.1f | %.1f / %.1f |\n",
+      ours.latenciesMs.size(), Percentile(ours.latenciesMs, 0.5),
+      Percentile(ours.latenciesMs, 0.99), Percentile(full.latenciesMs, 0.5),
+      Percentile(full.latenciesMs, 0.99));
+  std::printf(
+      "| start to first title byte (ms; the title pauses %d ms before it) | %.1f | %.1f |\n",
+      kTitlePauseMs, ours.startMs, full.startMs);
+  std::printf("| peak RSS (KiB) | %ld | %ld |\n", ours.peakRssKiB, full.peakRssKiB);
+  std::printf("| CPU, whole run (ms) | %.0f | %.0f |\n", ours.cpuMs, full.cpuMs);
+}
+
+// Bytes as text: printable ASCII as itself, ESC as "\e", the rest in hex.
+std::string Escaped(const std::string& bytes) {
+  std::string text;
+  char hex[8];
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      text += "\\e";
+    } else if (c >= 0x20 && c < 0x7f && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+// The first flush of the session whose name starts with `prefix`: ours and what
+// ncurses wrote for the same screen.
+void Dump(const std::string& prefix, const Run& ours, const std::string& output,
+          const std::vector<Flush>& flushes, const std::vector<std::string>& curses) {
+  for (const Session& s : ours.sessions) {
+    if (s.name.rfind(prefix, 0) != 0) continue;
+    const std::size_t i = s.spans.front().begin.flushes;
+    if (i >= flushes.size() || i >= curses.size()) break;
+    const Flush& flush = flushes[i];
+    std::printf("\nfirst flush of \"%s\"\nours (%zu bytes):    %s\nncurses (%zu bytes): %s\n",
+                s.name.c_str(), flush.bytes,
+                Escaped(output.substr(flush.offset, flush.bytes)).c_str(), curses[i].size(),
+                Escaped(curses[i]).c_str());
+    return;
+  }
+  std::printf("\nno session \"%s\"\n", prefix.c_str());
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> dumps;
+  for (std::size_t i = 0; i + 1 < args.size();) {
+    if (args[i] == "--dump") {
+      dumps.push_back(args[i + 1]);
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    } else {
+      ++i;
+    }
+  }
+  const std::string game = args.size() > 0 ? args[0] : MORVEL_BINARY;
+  const std::string fullGame = args.size() > 1 ? args[1] : MORVEL_FULLREPAINT_BINARY;
+  std::vector<bench::ShownScreen> screens;
+  std::vector<bench::Flush> ourFlushes;
+  std::vector<bench::Flush> fullFlushes;
+  std::string ourOutput;
+  std::string fullOutput;
+  const bench::Run ours = bench::PlayOn(game, &screens, &ourFlushes, &ourOutput);
+  const bench::Run full = bench::PlayOn(fullGame, nullptr, &fullFlushes, &fullOutput);
+  const std::vector<std::string> curses =
+      bench::ReplayThroughNcurses(screens, bench::kColumns, bench::kRows);
+  bench::Report(ours, full, ourFlushes, fullFlushes, curses);
+  for (const std::string& prefix : dumps) bench::Dump(prefix, ours, ourOutput, ourFlushes, curses);
+  return 0;
+}

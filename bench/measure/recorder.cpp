@@ -1,0 +1,140 @@
+#include "recorder.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace bench {
+
+namespace {
+
+// Bytes closer together than this belong to one flush; frames are 17 ms or more
+// apart, so nothing of two frames runs together.
+constexpr std::int64_t kFlushGapNs = 3'000'000;
+
+// A number from the child's /proc status, 0 when it is not there.
+std::uint64_t StatusField(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()));
+  }
+  return 0;
+}
+
+std::uint64_t ReadCpuNs(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  std::uint64_t ns = 0;
+  schedstat >> ns;
+  return ns;
+}
+
+}  // namespace
+
+long PeakRssKiB(pid_t pid) {
+  return static_cast<long>(StatusField(pid, "VmHWM:"));
+}
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+Recorder::Recorder(e2e::PtySession& session, bool keepScreens)
+    : session_(session), keepScreens_(keepScreens) {}
+
+void Recorder::Step(int waitMs) {
+  session_.Pump(std::chrono::milliseconds(waitMs));
+  const std::int64_t now = NowNs();
+  const std::size_t size = session_.Output().size();
+  if (size > seen_) {
+    if (firstByteNs_ < 0) firstByteNs_ = now;
+    if (!open_) {
+      open_ = true;
+      flushStart_ = seen_;
+      flushes_.push_back(Flush{seen_, 0, now});
+    }
+    seen_ = size;
+    lastByteNs_ = now;
+  } else if (open_ && now - lastByteNs_ > kFlushGapNs) {
+    CloseFlush();
+  }
+}
+
+void Recorder::CloseFlush() {
+  open_ = false;
+  flushes_.back().bytes = seen_ - flushStart_;
+  if (!keepScreens_) return;
+  ShownScreen shown;
+  const int columns = session_.Columns();
+  const int rows = session_.Rows();
+  shown.cells.resize(static_cast<std::size_t>(columns * rows));
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const e2e::CellView cell = session_.Cell(column, row);
+      ShownCell& out = shown.cells[static_cast<std::size_t>(row * columns + column)];
+      out.text = cell.text;
+      out.foreground = cell.foreground.isDefault ? -1 : cell.foreground.index;
+      out.background = cell.background.isDefault ? -1 : cell.background.index;
+    }
+  }
+  const e2e::Position cursor = session_.Cursor();
+  shown.cursorColumn = cursor.column;
+  shown.cursorRow = cursor.row;
+  screens_.push_back(std::move(shown));
+}
+
+void Recorder::PumpFor(int ms) {
+  const std::int64_t end = NowNs() + static_cast<std::int64_t>(ms) * 1'000'000;
+  while (NowNs() < end) Step(1);
+}
+
+void Recorder::Quiet(int ms, int limitMs) {
+  const std::int64_t limit = NowNs() + static_cast<std::int64_t>(limitMs) * 1'000'000;
+  const std::int64_t need = static_cast<std::int64_t>(ms) * 1'000'000;
+  for (;;) {
+    Step(1);
+    const std::int64_t now = NowNs();
+    if (!open_ && now - lastByteNs_ >= need) return;
+    if (now >= limit) return;
+  }
+}
+
+bool Recorder::WaitFor(const std::function<bool()>& predicate, int timeoutMs) {
+  const std::int64_t end = NowNs() + static_cast<std::int64_t>(timeoutMs) * 1'000'000;
+  for (;;) {
+    if (predicate()) return true;
+    if (NowNs() >= end) return false;
+    Step(1);
+  }
+}
+
+std::int64_t Recorder::Send(std::string_view bytes) {
+  session_.Send(bytes);
+  return NowNs();
+}
+
+std::int64_t Recorder::FirstByteAfter(std::int64_t sentNs, int timeoutMs) {
+  const std::size_t before = seen_;
+  const std::int64_t end = sentNs + static_cast<std::int64_t>(timeoutMs) * 1'000'000;
+  while (seen_ == before) {
+    if (NowNs() >= end) return -1;
+    Step(1);
+  }
+  return lastByteNs_ - sentNs;
+}
+
+Probe Recorder::Take() {
+  Probe probe;
+  probe.ns = NowNs();
+  probe.pauses = StatusField(session_.Pid(), "voluntary_ctxt_switches:");
+  probe.cpuNs = ReadCpuNs(session_.Pid());
+  probe.flushes = flushes_.size();
+  return probe;
+}
+
+}  // namespace bench

@@ -1,0 +1,237 @@
+// Micro-benchmarks: the cost of one frame of each screen (the game's own loop
+// composes it, the renderer diffs it against what was sent and encodes the change),
+// and of the key decoder per input byte. Each frame benchmark runs the real screen
+// loop on a terminal that counts bytes and lets no time pass; every visible pause (a
+// frame's end) is one benchmark iteration.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "console/console_testing.h"
+#include "console/key_decoder.h"
+#include "console/renderer.h"
+#include "console/screen_buffer.h"
+#include "console/terminal.h"
+#include "game/battle/battle.h"
+#include "game/front/front.h"
+#include "game/state/frame.h"
+#include "game/state/game_state.h"
+#include "game/world/world.h"
+
+namespace {
+
+// Thrown out of the screen loop when the benchmark has its iterations.
+struct Done {};
+
+// Keys as xterm sends them.
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kLeft = "\x1b[D";
+
+// Pauses this long end a frame (the renderer flushes before them).
+constexpr std::uint32_t kFramePauseMs = 16;
+
+class FrameTerminal final : public console::Terminal {
+ public:
+  FrameTerminal(benchmark::State& state, const char* const* keys, int keyCount, int warmUp)
+      : state_(state), keys_(keys), keyCount_(keyCount), warmUp_(warmUp) {}
+
+  void Write(const char*, std::size_t size) override {
+    if (timing_) bytes += size;
+  }
+  std::size_t Read(unsigned char* buffer, std::size_t max) override {
+    const std::size_t n = pendingSize_ < max ? pendingSize_ : max;
+    std::memcpy(buffer, pending_, n);
+    pending_ += n;
+    pendingSize_ -= n;
+    return n;
+  }
+  bool WaitInput(std::uint32_t ms) override {
+    clock_ += ms;
+    return pendingSize_ > 0;
+  }
+  void Sleep(std::uint32_t ms) override {
+    clock_ += ms;
+    if (ms < kFramePauseMs) return;
+    // A forest step would roll for an encounter; the same harmless roll every frame
+    // keeps the benchmark on the forest screen.
+    if (keepEncountersAway) console::consoleState.randomSeed = 1;
+    if (frames_ < warmUp_) {
+      ++frames_;
+    } else {
+      timing_ = true;
+      if (!state_.KeepRunning()) throw Done{};
+    }
+    if (keyCount_ > 0) {
+      pending_ = keys_[nextKey_];
+      pendingSize_ = std::strlen(pending_);
+      nextKey_ = (nextKey_ + 1) % keyCount_;
+    }
+  }
+  std::uint64_t NowMs() override { return clock_; }
+  console::WindowSize Size() override { return {120, 30}; }
+  bool TakeRepaint() override { return false; }
+  void SetExitRow(std::uint16_t) override {}
+  [[noreturn]] void Exit(int) override { throw Done{}; }
+
+  std::uint64_t bytes = 0;
+  bool keepEncountersAway = false;
+
+ private:
+  benchmark::State& state_;
+  const char* const* keys_;
+  int keyCount_;
+  int warmUp_;
+  int frames_ = 0;
+  int nextKey_ = 0;
+  bool timing_ = false;
+  const char* pending_ = "";
+  std::size_t pendingSize_ = 0;
+  std::uint64_t clock_ = 0;
+};
+
+void FreshGame(console::Terminal* terminal, bool fullRepaint) {
+  state::hero = state::HeroState{};
+  state::movement = state::MovementState{};
+  state::encounters = state::EncounterState{};
+  state::battle = state::BattleState{};
+  state::timing = state::TimingState{};
+  state::frame = state::FrameState{};
+  front::title = front::TitleState{};
+  console::testing::ResetConsole(terminal);
+  console::testing::SetFullRepaint(fullRepaint);
+  std::strcpy(state::hero.nameInput, "bench");
+  std::strcpy(state::hero.heroName, "bench");
+}
+
+enum class Screen { kTitle, kVillage, kForest, kBattle };
+
+// range(0): 1 when the hero walks (or the battle arrow moves) every other frame;
+// range(1): 1 for the full-repaint renderer.
+void BM_Frame(benchmark::State& state, Screen screen) {
+  // A still frame between the presses: the battle leaves the old arrow standing
+  // for one frame, so Right, Left on consecutive frames would show the same picture.
+  static const char* const steps[] = {kRight, "", kLeft, ""};
+  const bool moving = state.range(0) != 0;
+  FrameTerminal terminal(state, steps, moving ? 4 : 0, 4);
+  FreshGame(&terminal, state.range(1) != 0);
+  // Every screen after the title follows the naming screen's clear: the whole
+  // window has been written, as in play.
+  if (screen != Screen::kTitle) console::ClearScreen();
+  try {
+    switch (screen) {
+      case Screen::kTitle:
+        front::RunTitleMenu();
+        break;
+      case Screen::kVillage:
+        state::ClearFrame();  // as the title leaves it
+        world::RunVillage();
+        break;
+      case Screen::kForest:
+        state::ClearFrame();
+        terminal.keepEncountersAway = true;
+        world::RunForest1();
+        break;
+      case Screen::kBattle:
+        state::ClearFrame();
+        state::encounters.enemyIndex = 0;
+        battle::RunBattle();
+        break;
+    }
+  } catch (const Done&) {
+  }
+  state.counters["bytes/frame"] =
+      benchmark::Counter(static_cast<double>(terminal.bytes), benchmark::Counter::kAvgIterations);
+  console::testing::ResetConsole(nullptr);
+}
+
+// The title has no key of its own to move anything but the blink: idle only.
+BENCHMARK_CAPTURE(BM_Frame, title, Screen::kTitle)
+    ->ArgNames({"moving", "full"})
+    ->Args({0, 0})
+    ->Args({0, 1});
+BENCHMARK_CAPTURE(BM_Frame, village, Screen::kVillage)
+    ->ArgNames({"moving", "full"})
+    ->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK_CAPTURE(BM_Frame, forest, Screen::kForest)
+    ->ArgNames({"moving", "full"})
+    ->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK_CAPTURE(BM_Frame, battle, Screen::kBattle)
+    ->ArgNames({"moving", "full"})
+    ->ArgsProduct({{0, 1}, {0, 1}});
+
+// The renderer alone on a screen that did not change: the diff every idle frame
+// pays.
+void BM_DiffUnchanged(benchmark::State& state) {
+  static console::Renderer renderer;
+  static console::ScreenBuffer screen;
+  FrameTerminal terminal(state, nullptr, 0, 0);
+  console::ResetRenderer(renderer);
+  console::ResetScreen(screen);
+  console::ClearScreenBuffer(screen);
+  console::FlushScreen(renderer, screen, terminal, {120, 30});
+  for (auto _ : state) console::FlushScreen(renderer, screen, terminal, {120, 30});
+}
+BENCHMARK(BM_DiffUnchanged);
+
+// What one pause costs the process in the kernel, measured as CPU time: a poll on
+// two descriptors that times out after 1 ms, as the game's terminal waits.
+void BM_PauseCost(benchmark::State& state) {
+  int fds[2][2];
+  if (pipe(fds[0]) != 0 || pipe(fds[1]) != 0) state.SkipWithError("pipe");
+  for (auto _ : state) {
+    pollfd waits[2] = {{fds[0][0], POLLIN, 0}, {fds[1][0], POLLIN, 0}};
+    poll(waits, 2, 1);
+  }
+  for (auto& pair : fds) {
+    close(pair[0]);
+    close(pair[1]);
+  }
+}
+BENCHMARK(BM_PauseCost)->Iterations(2000);
+
+// What terminals send while the game runs: arrows in both cursor modes, modified
+// arrows, letters, Enter, function keys, a UTF-8 letter and an unknown sequence.
+std::string DecoderInput() {
+  const char* const pieces[] = {"\x1b[A",    "\x1b[B",    "\x1b[C", "\x1b[D",   "\x1bOA",
+                                "\x1bOC",    "z",         "Z",      "\r",       "hero",
+                                "\x1b[1;5C", "\x1b[1;2D", "\x1bOP", "\x1b[15~", "\xc3\xa9",
+                                "\x1b[200~", "\x7f"};
+  std::string input;
+  while (input.size() < 4096) {
+    for (const char* piece : pieces) input += piece;
+  }
+  return input;
+}
+
+void BM_KeyDecoder(benchmark::State& state) {
+  const std::string input = DecoderInput();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  console::KeyDecoder decoder;
+  console::ResetDecoder(decoder);
+  std::uint64_t keys = 0;
+  std::uint64_t now = 0;
+  for (auto _ : state) {
+    // In pieces as a terminal read delivers them; keys taken as PollKey would.
+    for (std::size_t at = 0; at < input.size(); at += 64) {
+      const std::size_t n = input.size() - at < 64 ? input.size() - at : 64;
+      console::FeedBytes(decoder, bytes + at, n, ++now);
+      console::KeyRecord key;
+      while (console::TakeKey(decoder, key)) ++keys;
+    }
+  }
+  benchmark::DoNotOptimize(keys);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.counters["time/byte"] = benchmark::Counter(
+      static_cast<double>(input.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KeyDecoder);
+
+}  // namespace
+
+BENCHMARK_MAIN();

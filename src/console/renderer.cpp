@@ -168,6 +168,29 @@ void MoveTo(Renderer& r, Terminal& terminal, int column, int row) {
   r.cursorRow = row;
 }
 
+// A short hop right along the row costs fewer bytes by sending the unchanged cells
+// in between again, when they are plain text in the colour already set.
+bool FillGap(Renderer& r, Terminal& terminal, const Cell* sent, int column, int row) {
+  constexpr int kLongestGap = 3;  // "ESC [ n C" is four bytes
+  if (r.cursorRow != row || r.cursorColumn < 0 || column <= r.cursorColumn ||
+      column - r.cursorColumn > kLongestGap) {
+    return false;
+  }
+  char text[kLongestGap];
+  const int gap = column - r.cursorColumn;
+  for (int i = 0; i < gap; ++i) {
+    const Cell& between = sent[r.cursorColumn + i];
+    if (!between.written || between.attribute != r.attribute || between.character < 0x20 ||
+        between.character > 0x7E) {
+      return false;
+    }
+    text[i] = static_cast<char>(between.character);
+  }
+  Append(r, terminal, text, static_cast<std::size_t>(gap));
+  r.cursorColumn = column;
+  return true;
+}
+
 void SetAttribute(Renderer& r, Terminal& terminal, std::uint16_t attribute) {
   if (r.attribute == attribute) return;
   char sgr[16];
@@ -263,7 +286,7 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
       for (int column = 0; column < columns; ++column) {
         const Cell& cell = model[column];
         if (!cell.written || cell == sent[column]) continue;
-        MoveTo(r, terminal, column, row);
+        if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
         SetAttribute(r, terminal, cell.attribute);
         char glyph[4];
         const std::size_t len = EncodeGlyph(cell.character, glyph);

@@ -5,72 +5,14 @@
 
 #include "console/console_testing.h"
 #include "console/key_decoder.h"
+#include "console/posix_terminal.h"
 #include "console/renderer.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 
-#if __has_include("console/posix_terminal.h")
-#include "console/posix_terminal.h"
-#else
-namespace console {
-Terminal& ProcessTerminal();
-}
-#endif
-
-#ifdef MORVEL_PLAIN_TERMINAL_FALLBACK
-#include <poll.h>
-#include <unistd.h>
-
-#include <ctime>
-#endif
-
 namespace console {
 
 ConsoleState consoleState;
-
-#ifdef MORVEL_PLAIN_TERMINAL_FALLBACK
-namespace {
-// Until the real terminal is in the tree: plain standard input and output, no raw
-// mode. Enough to start the game by hand; the tests bring their own terminal.
-class PlainTerminal final : public Terminal {
- public:
-  void Write(const char* data, std::size_t size) override {
-    while (size > 0) {
-      const ssize_t n = ::write(1, data, size);
-      if (n <= 0) return;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-  }
-  std::size_t Read(unsigned char* buffer, std::size_t max) override {
-    pollfd fd{0, POLLIN, 0};
-    if (::poll(&fd, 1, 0) <= 0) return 0;
-    const ssize_t n = ::read(0, buffer, max);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
-  }
-  bool WaitInput(std::uint32_t ms) override {
-    pollfd fd{0, POLLIN, 0};
-    return ::poll(&fd, 1, static_cast<int>(ms)) > 0;
-  }
-  void Sleep(std::uint32_t ms) override { ::poll(nullptr, 0, static_cast<int>(ms)); }
-  std::uint64_t NowMs() override {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::uint64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-  }
-  WindowSize Size() override { return {120, 30}; }
-  bool TakeRepaint() override { return false; }
-  void SetExitRow(std::uint16_t) override {}
-  [[noreturn]] void Exit(int code) override { ::_exit(code); }
-};
-
-}  // namespace
-
-Terminal& ProcessTerminal() {
-  static PlainTerminal terminal;
-  return terminal;
-}
-#endif
 
 namespace {
 

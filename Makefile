@@ -41,10 +41,16 @@ uninstall:
 	  xargs -r rmdir --ignore-fail-on-non-empty
 	rm -f "$(RELEASE_DIR)/install_manifest.txt"
 
+# cpack installs into its own staging folder but rewrites install_manifest.txt with the
+# package's paths (/usr/...); keep the list of the last real install for `make uninstall`.
 package:
 	cmake --preset release -B $(RELEASE_DIR)
 	cmake --build $(RELEASE_DIR)
-	cd $(RELEASE_DIR) && cpack
+	@cd "$(RELEASE_DIR)" && if [ -f install_manifest.txt ]; then \
+	  mv install_manifest.txt install_manifest.txt.keep; fi; \
+	cpack; status=$$?; rm -f install_manifest.txt; \
+	if [ -f install_manifest.txt.keep ]; then mv install_manifest.txt.keep install_manifest.txt; fi; \
+	exit $$status
 
 # The README's pictures: plays the release game in a pseudo-terminal and rewrites
 # docs/*.svg from what the terminal shows (needs the test dependencies for the harness).

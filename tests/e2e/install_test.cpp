@@ -99,6 +99,10 @@ TEST(Install, PutsGameManPageAndReadmeUnderThePrefixAndUninstallTakesThemBack) {
   fs::create_directories(manifestDir);
   fs::copy_file(fs::path(MORVEL_BUILD_DIR) / "install_manifest.txt",
                 manifestDir / "install_manifest.txt");
+  // A packaging run in the same tree rewrites the list with /usr paths; never uninstall those.
+  std::stringstream listed(ReadFile(manifestDir / "install_manifest.txt"));
+  for (std::string file; std::getline(listed, file);)
+    ASSERT_EQ(file.rfind(prefix.string() + "/", 0), 0u) << "not under the prefix: " << file;
 
   const fs::path binary = prefix / "bin" / "morvel";
   const fs::path manPage = prefix / "share" / "man" / "man6" / "morvel.6";
@@ -139,9 +143,20 @@ std::map<std::string, std::string> Dependencies(const std::string& list) {
 TEST(Package, DebHoldsTheGameAndItsManPageAndNeedsOnlyTheRuntimes) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
+  // cpack rewrites the tree's install list with the package's /usr paths; put back the list
+  // of the last real install, as make package does.
+  const fs::path manifest = fs::path(MORVEL_BUILD_DIR) / "install_manifest.txt";
+  const bool hadManifest = fs::exists(manifest);
+  const std::string lastInstall = hadManifest ? ReadFile(manifest) : "";
   const CommandResult pack =
       RunCommand(Quote(MORVEL_CPACK) + " --config " + Quote(MORVEL_BUILD_DIR "/CPackConfig.cmake") +
                  " -B " + Quote(scratch.path().string()));
+  std::error_code ignored;
+  if (hadManifest) {
+    std::ofstream(manifest, std::ios::binary) << lastInstall;
+  } else {
+    fs::remove(manifest, ignored);
+  }
   ASSERT_EQ(pack.status, 0) << pack.output;
   fs::path deb;
   for (const auto& entry : fs::directory_iterator(scratch.path()))

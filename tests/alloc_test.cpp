@@ -1,0 +1,256 @@
+// The game allocates nothing once it runs: this program replaces the global
+// operator new with one that counts, plays a session of several hundred frames
+// (title, naming and intro, village, forest steps, battles with every action,
+// messages and running away) and expects no allocation after the first frame.
+// The terminal that drives the session is the test's own and does not count.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console/console.h"
+#include "console/console_testing.h"
+#include "console/terminal.h"
+#include "game/front/front.h"
+#include "game/state/game_state.h"
+#include "support/game_test.h"
+
+namespace {
+
+struct Counter {
+  bool armed = false;  // the session is being measured
+  int paused = 0;      // inside the test's own terminal
+  std::size_t allocations = 0;
+  std::size_t firstSize = 0;    // size of the first counted allocation
+  std::uint32_t firstTime = 0;  // virtual millisecond it happened at
+  std::uint32_t now = 0;
+};
+Counter counter;
+
+void* Allocate(std::size_t size) {
+  if (counter.armed && counter.paused == 0) {
+    if (counter.allocations++ == 0) {
+      counter.firstSize = size;
+      counter.firstTime = counter.now;
+    }
+  }
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+// Counting is off while the test's terminal works, on while the game does.
+struct Paused {
+  Paused() { ++counter.paused; }
+  ~Paused() { --counter.paused; }
+};
+
+struct SessionOver {};
+
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kLeft = "\x1b[D";
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kUp = "\x1b[A";
+
+// Plays the game by looking at the screen model whenever the game lets time pass:
+// one key per frame, as a player would.
+class PlayingTerminal final : public console::Terminal {
+ public:
+  explicit PlayingTerminal(int frames) : framesWanted_(frames) {}
+
+  void Write(const char*, std::size_t size) override {
+    Paused paused;
+    bytes += size;
+  }
+  std::size_t Read(unsigned char* buffer, std::size_t max) override {
+    Paused paused;
+    std::size_t n = std::strlen(pending_);
+    if (n > max) n = max;
+    std::memcpy(buffer, pending_, n);
+    pending_ += n;
+    return n;
+  }
+  bool WaitInput(std::uint32_t ms) override {
+    Paused paused;
+    Pass(ms);
+    // The naming screen and the intro read lines.
+    if (!named_ && ScreenHas(2, "(within 8 letters)")) {
+      named_ = true;
+      pending_ = "hero\r";
+    } else if (named_ && !introDone_ && ScreenHas(4, "(Enter to continue)")) {
+      introDone_ = true;
+      pending_ = "\r";
+    }
+    return *pending_ != '\0';
+  }
+  void Sleep(std::uint32_t ms) override {
+    Paused paused;
+    Pass(ms);
+    if (ms == 10) {  // WaitKey: a message waits for any key
+      pending_ = "z";
+      ++messages;
+      return;
+    }
+    if (ms < 16) return;                      // the battle's unflushed 5 ms pause
+    if (frames++ == 0) counter.armed = true;  // from the second frame on
+    if (frames > framesWanted_) throw SessionOver{};
+    pending_ = "";
+    if (ms == 17) {
+      if (++titleFrames == 40) pending_ = "z";
+    } else if (ms == 30) {
+      pending_ = InBattle() ? BattleKey() : MapKey();
+    }
+  }
+  std::uint64_t NowMs() override { return clock_; }
+  console::WindowSize Size() override { return {120, 30}; }
+  bool TakeRepaint() override { return false; }
+  void SetExitRow(std::uint16_t) override {}
+  [[noreturn]] void Exit(int) override { throw SessionOver{}; }
+
+  int frames = 0;
+  int titleFrames = 0;
+  int villageFrames = 0;
+  int forestSteps = 0;
+  int battles = 0;
+  int actions = 0;
+  int messages = 0;
+  std::size_t bytes = 0;
+
+ private:
+  void Pass(std::uint32_t ms) {
+    clock_ += ms;
+    counter.now = static_cast<std::uint32_t>(clock_);
+  }
+
+  static bool ScreenHas(int row, const char* text) {
+    const console::ScreenBuffer& screen = console::testing::Screen();
+    const int length = static_cast<int>(std::strlen(text));
+    for (int column = 0; column + length <= screen.columns; ++column) {
+      int i = 0;
+      while (i < length && screen.cells[row][column + i].character == text[i]) ++i;
+      if (i == length) return true;
+    }
+    return false;
+  }
+
+  static bool InBattle() { return ScreenHas(9, "Run Away") && ScreenHas(7, "Tackle"); }
+
+  const char* MapKey() {
+    const state::MovementState& movement = state::movement;
+    if (ScreenHas(14, "left & right to move")) {
+      // The village: stand a while, then walk to the forest door and go in.
+      if (++villageFrames < 30) return "";
+      return movement.heroX == 48 ? kUp : kRight;
+    }
+    ++forestSteps;
+    if (movement.heroX <= 10) walkLeft_ = false;
+    if (movement.heroX >= 46) walkLeft_ = true;
+    return walkLeft_ ? kLeft : kRight;
+  }
+
+  // The first battle uses every action; the later ones are run from.
+  const char* BattleKey() {
+    const state::BattleState& battle = state::battle;
+    if (!fighting_) {
+      fighting_ = true;
+      ++battles;
+      plan_ = battles == 1 ? kFullPlan : kRunPlan;
+      step_ = 0;
+    }
+    const int target = plan_[step_];
+    const int cursor = battle.battleCursor;
+    if (cursor == target) {
+      ++actions;
+      if (plan_[++step_] < 0) fighting_ = false;  // the last action ends the battle
+      return "z";
+    }
+    if ((cursor < 2) != (target < 2)) return target < 2 ? kUp : kDown;
+    return target % 2 == 1 ? kRight : kLeft;
+  }
+
+  static constexpr int kFullPlan[] = {0, 1, 2, 0, 1, 3, -1};  // Tackle .. Run Away
+  static constexpr int kRunPlan[] = {3, -1};
+
+  int framesWanted_;
+  std::uint64_t clock_ = 0;
+  const char* pending_ = "";
+  bool named_ = false;
+  bool introDone_ = false;
+  bool walkLeft_ = true;
+  bool fighting_ = false;
+  const int* plan_ = kRunPlan;
+  int step_ = 0;
+};
+
+class AllocationTest : public testsupport::GameTest {};
+
+TEST_F(AllocationTest, SteadyPlayAllocatesNothing) {
+  // The counter itself must see an allocation, or a zero below proves nothing.
+  counter = Counter{};
+  counter.armed = true;
+  delete new int(1);
+  counter.armed = false;
+  ASSERT_EQ(counter.allocations, 1u);
+
+  counter = Counter{};
+  PlayingTerminal terminal(600);
+  console::UseTerminal(&terminal);
+  try {
+    front::GameMain();
+  } catch (const SessionOver&) {
+  }
+  counter.armed = false;
+
+  EXPECT_EQ(counter.allocations, 0u)
+      << "first allocation: " << counter.firstSize << " bytes at virtual ms " << counter.firstTime;
+  // The session reached every kind of frame it is meant to cover.
+  EXPECT_GE(terminal.titleFrames, 40);
+  EXPECT_GE(terminal.villageFrames, 30);
+  EXPECT_GE(terminal.forestSteps, 100);
+  EXPECT_GE(terminal.battles, 3);
+  EXPECT_GE(terminal.actions, 8);
+  EXPECT_GE(terminal.messages, 8);
+  EXPECT_GT(terminal.bytes, 0u);
+}
+
+}  // namespace

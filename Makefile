@@ -58,3 +58,12 @@ SHOTS_DIR ?= build/screenshots
 screenshots: test-deps
 	cmake --preset release -B $(SHOTS_DIR) -DMORVEL_TESTS=ON
 	cmake --build $(SHOTS_DIR) --target screenshots
+
+# Benchmarks (release flags, build/bench): the measurement table, then the
+# micro-benchmarks. docs/PERFORMANCE.md explains the figures.
+.PHONY: bench
+bench:
+	cmake --preset bench
+	cmake --build --preset bench
+	./build/bench/bench/morvel_measure
+	./build/bench/bench/morvel_microbench

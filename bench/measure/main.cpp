@@ -6,8 +6,8 @@
 //
 //   morvel_measure [--dump <session>]... [game] [full-repaint game]
 //
-// --dump prints the first flush of a session (by the start of its name), ours and
-// what ncurses wrote for the same screen.
+// --dump prints the first and the largest flush of a session (by the start of its
+// name), ours and what ncurses wrote for the same screen.
 #include <signal.h>
 
 #include <algorithm>
@@ -83,8 +83,8 @@ class Player {
  public:
   Player(Recorder& recorder, Run& run) : r_(recorder), s_(recorder.session()), run_(run) {}
 
-  void Play() {
-    const std::int64_t started = NowNs();
+  // `started`: just before the child was spawned.
+  void Play(std::int64_t started) {
     Expect(r_.WaitFor([&] { return s_.Row(10).find("--START--") != std::string::npos; }, 3000),
            "the title did not appear");
     run_.startMs = static_cast<double>(r_.firstByteNs() - started) / 1e6;
@@ -288,10 +288,11 @@ Run PlayOn(const std::string& program, std::vector<ShownScreen>* screens,
   e2e::SessionOptions options;
   options.columns = kColumns;
   options.rows = kRows;
+  const std::int64_t started = NowNs();
   e2e::PtySession session(program, options);
   Recorder recorder(session, screens != nullptr);
   playing = &session;
-  Player(recorder, run).Play();
+  Player(recorder, run).Play(started);
   run.peakRssKiB = PeakRssKiB(session.Pid());
   session.Signal(SIGTERM);
   const e2e::ExitResult end = session.WaitExit(std::chrono::milliseconds(2000));
@@ -429,19 +430,29 @@ std::string Escaped(const std::string& bytes) {
   return text;
 }
 
-// The first flush of the session whose name starts with `prefix`: ours and what
-// ncurses wrote for the same screen.
+// The first and the largest flush of the session whose name starts with `prefix`:
+// ours and what ncurses wrote for the same screen.
 void Dump(const std::string& prefix, const Run& ours, const std::string& output,
           const std::vector<Flush>& flushes, const std::vector<std::string>& curses) {
   for (const Session& s : ours.sessions) {
     if (s.name.rfind(prefix, 0) != 0) continue;
-    const std::size_t i = s.spans.front().begin.flushes;
-    if (i >= flushes.size() || i >= curses.size()) break;
-    const Flush& flush = flushes[i];
-    std::printf("\nfirst flush of \"%s\"\nours (%zu bytes):    %s\nncurses (%zu bytes): %s\n",
-                s.name.c_str(), flush.bytes,
-                Escaped(output.substr(flush.offset, flush.bytes)).c_str(), curses[i].size(),
-                Escaped(curses[i]).c_str());
+    std::size_t first = flushes.size();
+    std::size_t largest = flushes.size();
+    for (const Span& span : s.spans) {
+      for (std::size_t i = span.begin.flushes; i < span.end.flushes && i < curses.size(); ++i) {
+        if (first == flushes.size()) first = i;
+        if (largest == flushes.size() || flushes[i].bytes > flushes[largest].bytes) largest = i;
+      }
+    }
+    if (first == flushes.size()) break;
+    for (std::size_t i : {first, largest}) {
+      const Flush& flush = flushes[i];
+      std::printf("\n%s flush of \"%s\"\nours (%zu bytes):    %s\nncurses (%zu bytes): %s\n",
+                  i == first ? "first" : "largest", s.name.c_str(), flush.bytes,
+                  Escaped(output.substr(flush.offset, flush.bytes)).c_str(), curses[i].size(),
+                  Escaped(curses[i]).c_str());
+      if (first == largest) break;
+    }
     return;
   }
   std::printf("\nno session \"%s\"\n", prefix.c_str());

@@ -309,6 +309,16 @@ TEST_F(ConsoleRenderTest, TellsTheTerminalTheRowBelowThePicture) {
   EXPECT_EQ(terminal().exitRow, 17);
 }
 
+// A screen cleared in the terminal's own colours looks untouched: the prompt goes
+// below the text, not to the bottom of the window.
+TEST_F(ConsoleRenderTest, ClearedBlanksDoNotPushTheExitRowDown) {
+  console::ClearScreen();
+  console::MoveCursor(0, 3);
+  console::WriteText("name");
+  console::testing::FlushNow();
+  EXPECT_EQ(terminal().exitRow, 4);
+}
+
 TEST_F(ConsoleRenderTest, ExitProcessFlushesFirst) {
   console::WriteText("bye");
   try {

@@ -292,7 +292,11 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
         const std::size_t len = EncodeGlyph(cell.character, glyph);
         Append(r, terminal, glyph, len);
         sent[column] = cell;
-        r.lowestRow = std::max(r.lowestRow, row);
+        // Blanks in the terminal's own colours look like the untouched terminal (a
+        // cleared screen), so they do not push the shell prompt's row down.
+        if (cell.character != ' ' || cell.attribute != kDefaultAttribute) {
+          r.lowestRow = std::max(r.lowestRow, row);
+        }
         if (column + 1 == window.columns) {
           // Pending wrap: terminals differ on where the cursor is now.
           r.cursorColumn = -1;

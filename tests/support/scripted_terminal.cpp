@@ -49,6 +49,7 @@ bool ScriptedTerminal::WaitInput(std::uint32_t ms) {
 }
 
 void ScriptedTerminal::Sleep(std::uint32_t ms) {
+  if (onSleep) onSleep(ms);
   Release();
   clock += ms;
   sleeps.push_back(ms);

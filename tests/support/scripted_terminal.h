@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ class ScriptedTerminal : public console::Terminal {
   std::uint64_t clock = 0;            // virtual milliseconds
   std::vector<std::uint32_t> sleeps;  // every Sleep's length, in order
   int exitRow = -1;                   // last SetExitRow
+  // Called by every Sleep before it releases a chunk, with the pause's length: the
+  // moment a frame's picture is complete, for tests that watch every frame.
+  std::function<void(std::uint32_t)> onSleep;
 
  private:
   void Release();

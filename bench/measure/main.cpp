@@ -8,7 +8,10 @@
 //
 // --dump prints the first and the largest flush of a session (by the start of its
 // name), ours and what ncurses wrote for the same screen.
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -304,6 +307,29 @@ Run PlayOn(const std::string& program, std::vector<ShownScreen>* screens,
   return run;
 }
 
+// The floor under every idle frame: CPU time (user and system) of a loop that does
+// nothing but wait on two descriptors for `periodMs`, as the game's pause does, in
+// microseconds per pass.
+double IdleFloorUs(int periodMs, int passes) {
+  int fds[2][2];
+  if (pipe(fds[0]) != 0 || pipe(fds[1]) != 0) Fail("pipe");
+  timespec begin{};
+  timespec end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin);
+  for (int i = 0; i < passes; ++i) {
+    pollfd waits[2] = {{fds[0][0], POLLIN, 0}, {fds[1][0], POLLIN, 0}};
+    poll(waits, 2, periodMs);
+  }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  for (auto& pair : fds) {
+    close(pair[0]);
+    close(pair[1]);
+  }
+  const double ns = static_cast<double>(end.tv_sec - begin.tv_sec) * 1e9 +
+                    static_cast<double>(end.tv_nsec - begin.tv_nsec);
+  return ns / 1e3 / passes;
+}
+
 // The bytes of the flushes that started within a session, ours or (given what
 // ncurses wrote for each of our flushes) ncurses'.
 std::vector<std::size_t> FlushBytes(const Session& session, const std::vector<Flush>& flushes,
@@ -380,7 +406,8 @@ std::string MedianMax(const Spread& s) {
 }
 
 void Report(const Run& ours, const Run& full, const std::vector<Flush>& ourFlushes,
-            const std::vector<Flush>& fullFlushes, const std::vector<std::string>& curses) {
+            const std::vector<Flush>& fullFlushes, const std::vector<std::string>& curses,
+            double floorUs) {
   std::printf(
       "| session | frames | fps | bytes/frame median / max | full repaint | ncurses | "
       "ours / full | ours / ncurses | CPU us/frame (full) | CPU %% |\n");
@@ -411,6 +438,8 @@ void Report(const Run& ours, const Run& full, const std::vector<Flush>& ourFlush
       kTitlePauseMs, ours.startMs, full.startMs);
   std::printf("| peak RSS (KiB) | %ld | %ld |\n", ours.peakRssKiB, full.peakRssKiB);
   std::printf("| CPU, whole run (ms) | %.0f | %.0f |\n", ours.cpuMs, full.cpuMs);
+  std::printf("| CPU of an empty 30 ms poll loop on this machine (us per pass) | %.1f | |\n",
+              floorUs);
 }
 
 // Bytes as text: printable ASCII as itself, ESC as "\e", the rest in hex.
@@ -483,7 +512,8 @@ int main(int argc, char** argv) {
   const bench::Run full = bench::PlayOn(fullGame, nullptr, &fullFlushes, &fullOutput);
   const std::vector<std::string> curses =
       bench::ReplayThroughNcurses(screens, bench::kColumns, bench::kRows);
-  bench::Report(ours, full, ourFlushes, fullFlushes, curses);
+  const double floorUs = bench::IdleFloorUs(30, 100);
+  bench::Report(ours, full, ourFlushes, fullFlushes, curses, floorUs);
   for (const std::string& prefix : dumps) bench::Dump(prefix, ours, ourOutput, ourFlushes, curses);
   return 0;
 }

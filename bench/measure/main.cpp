@@ -223,7 +223,6 @@ class Player {
         next = cursor_ ^ 1;
       }
       const int from = cursor_;
-      if (std::getenv("MEASURE_DEBUG")) std::fprintf(stderr, "select %d -> %d\n", from, next);
       r_.Send(key);
       Expect(r_.WaitFor([&] { return ArrowAt(next) && !ArrowAt(from); }, 1000),
              "the action arrow did not move");
@@ -241,8 +240,6 @@ class Player {
              "an action showed nothing");
       if (!InBattle()) return;
       const std::string message = s_.Row(11);
-      if (std::getenv("MEASURE_DEBUG"))
-        std::fprintf(stderr, "ack [%s]\n", message.substr(0, 60).c_str());
       r_.PumpFor(20);
       r_.Send("z");
       Expect(r_.WaitFor([&] { return s_.Row(11) != message; }, 2000), "a message did not go away");

@@ -1,0 +1,232 @@
+// Whole games through the real binary in a pseudo-terminal: naming, the intro, the
+// village, the way into the forest and back, and the first random battle of a new
+// game with one round of combat and a flight.
+//
+// The game reads one key per 30 ms frame and throws the rest of that frame's input
+// away, so every key here is sent alone and the next waits until the game has read
+// it (the kernel's count of bytes the game process has read) and, where the key
+// changes the screen, until the screen shows the change.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "harness/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::PtySession;
+
+constexpr std::string_view kUp = "\x1b[A";
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kRight = "\x1b[C";
+constexpr std::string_view kZ = "z";
+
+constexpr const char* kName = "Kim";
+constexpr const char* kStatsFirst = "      Lv: 1     Atk: 15     Def: 3";
+constexpr const char* kStatsSecond = "     Exp: 0     To Level up: 5";
+constexpr const char* kHelp =
+    "left & right to move, UP to enter another map, Z to select and make action. ";
+
+constexpr int kHeadRow = 9;
+constexpr int kBodyRow = 10;
+constexpr int kVillageStart = 25;
+constexpr int kForestDoor = 48;
+constexpr int kForestMiddleDoor = 29;
+
+// Light green for the forest, light magenta for the hero; dark red behind HP cells,
+// light blue behind filled mana cells.
+constexpr int kForestColour = 10;
+constexpr int kHeroColour = 13;
+constexpr int kHpCell = 1;
+constexpr int kManaCell = 12;
+
+// The "rchar" line of /proc/<pid>/io: every byte the process has read, from any file.
+// The game reads nothing but its terminal once it runs, so this tells when a key has
+// been taken. -1 when the file cannot be read.
+long long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string label;
+  long long value = 0;
+  while (io >> label >> value) {
+    if (label == "rchar:") return value;
+  }
+  return -1;
+}
+
+std::string Padded(std::string_view text, int columns = 120) {
+  std::string row(text);
+  row.resize(static_cast<std::size_t>(columns), ' ');
+  return row;
+}
+
+// Sends one key and waits until the game has read it.
+::testing::AssertionResult Press(PtySession& game, std::string_view key) {
+  const long long before = BytesRead(game.Pid());
+  if (before < 0) return ::testing::AssertionFailure() << "cannot read the game's I/O counts";
+  game.Send(key);
+  const auto total = before + static_cast<long long>(key.size());
+  if (game.WaitFor([&] { return BytesRead(game.Pid()) >= total; }, 3s)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the game did not read the key\n" << game.Screen();
+}
+
+// The hero stands on `column` facing `facing`, and nowhere else on the ground row.
+bool HeroAt(const PtySession& game, int column, char facing = '>') {
+  const std::string body = game.Row(kBodyRow);
+  return game.Text(column, kHeadRow, 1) == std::string(1, facing) &&
+         body.find('A') == static_cast<std::size_t>(column) &&
+         body.find('A', static_cast<std::size_t>(column) + 1) == std::string::npos;
+}
+
+::testing::AssertionResult WaitForHero(PtySession& game, int column, char facing = '>') {
+  if (game.WaitFor([&] { return HeroAt(game, column, facing); }, 3s)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the hero is not on column " << column << "\n"
+                                       << game.Screen();
+}
+
+// Forest screen 1: the trees, one depth mark, nothing after it on row 3.
+bool InForest1(const PtySession& game) {
+  return game.Text(12, 3, 4) == "mmmm" && game.Text(26, 3, 94) == Padded("@", 94);
+}
+
+// Cells of `row` from `first` to `last` whose background is `colour`.
+int CellsWithBackground(const PtySession& game, int row, int first, int last, int colour) {
+  int count = 0;
+  for (int column = first; column <= last; ++column) {
+    const e2e::CellView cell = game.Cell(column, row);
+    if (!cell.background.isDefault && cell.background.index == colour) ++count;
+  }
+  return count;
+}
+
+// A new game from the title to the first village frame, the hero named kName.
+void StartInVillage(PtySession& game) {
+  ASSERT_TRUE(game.WaitForText(4, 1, "--------------------------------", 5s)) << game.Screen();
+  ASSERT_TRUE(Press(game, kZ));
+  ASSERT_TRUE(game.WaitForText(0, 2, "(within 8 letters) :", 3s)) << game.Screen();
+  game.Send(std::string(kName) + "\r");
+
+  // The story's lines come a second apart; the last one asks for Enter.
+  ASSERT_TRUE(
+      game.WaitForText(0, 4, "Try getting back to your village !!! (Enter to continue)", 5s))
+      << game.Screen();
+  EXPECT_EQ(game.Text(0, 1, 35), std::string(kName) + ", you are just a villager       ");
+  EXPECT_EQ(game.Text(0, 2, 42), "One day, you were kidnapped by Loser Grape");
+  EXPECT_EQ(game.Text(0, 3, 28), "You are in Village of Losers");
+  game.Send("\r");
+
+  ASSERT_TRUE(game.WaitFor([&] { return game.Row(14) == Padded(kHelp); }, 3s)) << game.Screen();
+  EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
+  EXPECT_EQ(game.Row(13), Padded(kStatsSecond));
+  EXPECT_EQ(game.Text(38, 4, 11), "To forest |");
+  EXPECT_TRUE(HeroAt(game, kVillageStart)) << game.Screen();
+}
+
+// From the village's start column to the forest door, then Up into Forest 1.
+void WalkIntoForest(PtySession& game) {
+  // A new game's first five presses only get the hero going.
+  for (int press = 0; press < 5; ++press) ASSERT_TRUE(Press(game, kRight));
+  for (int column = kVillageStart + 1; column <= kForestDoor; ++column) {
+    ASSERT_TRUE(Press(game, kRight));
+    ASSERT_TRUE(WaitForHero(game, column)) << "after the press towards " << column;
+  }
+  ASSERT_TRUE(Press(game, kUp));
+  ASSERT_TRUE(game.WaitFor([&] { return InForest1(game) && HeroAt(game, kForestMiddleDoor); }, 3s))
+      << game.Screen();
+}
+
+TEST(GameEndToEnd, VillageToForestAndBack) {
+  PtySession game(MORVEL_BINARY);
+  ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
+  ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
+
+  EXPECT_EQ(game.Row(14), Padded("")) << "the help line stays beside the forest";
+  EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
+  EXPECT_EQ(game.Row(13), Padded(kStatsSecond));
+  for (int column : {12, 13, 14, 15}) {
+    const e2e::CellView tree = game.Cell(column, 3);
+    EXPECT_FALSE(tree.foreground.isDefault) << "tree top at column " << column;
+    EXPECT_EQ(tree.foreground.index, kForestColour) << "tree top at column " << column;
+  }
+  for (int row : {kHeadRow, kBodyRow}) {
+    const e2e::CellView hero = game.Cell(kForestMiddleDoor, row);
+    EXPECT_FALSE(hero.foreground.isDefault) << "hero on row " << row;
+    EXPECT_EQ(hero.foreground.index, kHeroColour) << "hero on row " << row;
+  }
+
+  // The middle door leads back; the village keeps the hero on that door's column.
+  ASSERT_TRUE(Press(game, kUp));
+  ASSERT_TRUE(game.WaitFor(
+      [&] { return game.Row(14) == Padded(kHelp) && HeroAt(game, kForestMiddleDoor); }, 3s))
+      << game.Screen();
+  EXPECT_EQ(game.Text(38, 4, 11), "To forest |");
+  EXPECT_EQ(game.Text(26, 3, 94), Padded("", 94)) << "a depth mark left in the village";
+  EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
+  EXPECT_EQ(game.Row(13), Padded(kStatsSecond));
+}
+
+TEST(GameEndToEnd, FirstForestBattleOneTackleThenRunAway) {
+  PtySession game(MORVEL_BINARY);
+  ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
+  ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
+
+  // Walking in the village drew nothing, so the forest's fifth move meets the Slime.
+  for (int column = kForestMiddleDoor + 1; column < kForestMiddleDoor + 5; ++column) {
+    ASSERT_TRUE(Press(game, kRight));
+    ASSERT_TRUE(WaitForHero(game, column));
+    ASSERT_TRUE(InForest1(game)) << game.Screen();
+  }
+  ASSERT_TRUE(Press(game, kRight));
+  ASSERT_TRUE(game.WaitFor(
+      [&] {
+        return game.Text(11, 2, 8) == "Slime   " && game.Text(30, 7, 2) == "->" &&
+               CellsWithBackground(game, 4, 35, 44, kHpCell) == 10;
+      },
+      3s))
+      << game.Screen();
+  EXPECT_EQ(game.Text(6, 7, 3), kName);
+  EXPECT_EQ(CellsWithBackground(game, 7, 18, 27, kHpCell), 10) << "the hero's bar, 200 of 200";
+  EXPECT_EQ(CellsWithBackground(game, 8, 23, 27, kManaCell), 5) << "five mana cells";
+
+  // Tackle: 15 attack against the Slime's 10 defense, then its 10 against our 3.
+  ASSERT_TRUE(Press(game, kZ));
+  ASSERT_TRUE(game.WaitForText(0, 11, "You cause 5 damage to the enemy.  > z <", 3s))
+      << game.Screen();
+  EXPECT_EQ(CellsWithBackground(game, 4, 35, 44, kHpCell), 9) << "the Slime at 195 of 200";
+  ASSERT_TRUE(Press(game, kZ));
+  ASSERT_TRUE(game.WaitForText(0, 11, "Enemy attack you ! cause 7 damage to you. > z <", 3s))
+      << game.Screen();
+  EXPECT_EQ(CellsWithBackground(game, 7, 18, 27, kHpCell), 9) << "the hero at 193 of 200";
+  ASSERT_TRUE(Press(game, kZ));
+
+  // Down to Purify, Right to Run Away, each shown before the next key.
+  ASSERT_TRUE(game.WaitFor(
+      [&] { return game.Text(30, 7, 2) == "->" && game.Text(0, 11, 10) == Padded("", 10); }, 3s))
+      << game.Screen();
+  ASSERT_TRUE(Press(game, kDown));
+  ASSERT_TRUE(
+      game.WaitFor([&] { return game.Text(30, 9, 2) == "->" && game.Text(30, 7, 2) == "  "; }, 3s))
+      << game.Screen();
+  ASSERT_TRUE(Press(game, kRight));
+  ASSERT_TRUE(
+      game.WaitFor([&] { return game.Text(40, 9, 2) == "->" && game.Text(30, 9, 2) == "  "; }, 3s))
+      << game.Screen();
+  ASSERT_TRUE(Press(game, kZ));
+
+  // Back in Forest 1 where the battle began, the statistics untouched by a flight.
+  ASSERT_TRUE(
+      game.WaitFor([&] { return InForest1(game) && HeroAt(game, kForestMiddleDoor + 5); }, 3s))
+      << game.Screen();
+  EXPECT_FALSE(game.ScreenContains("Slime")) << game.Screen();
+  EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
+  EXPECT_EQ(game.Row(13), Padded(kStatsSecond));
+}
+
+}  // namespace

@@ -70,6 +70,63 @@ int ConsoleColour(const VTermColor& colour, bool foreground) {
   return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2) | (ansi & 8);
 }
 
+// Colours as a terminal holds them after SGR sequences: index 0-15, or -1 for its own.
+struct SgrColours {
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;   // the Linux console's bright foreground
+  bool blink = false;  // the Linux console's bright background
+};
+
+// Plays the SGR sequences of `bytes` twice, as xterm reads them and as the Linux
+// console does (90-97 turn bold on, 100-107 blink, and only 0 turns them off; 30-37
+// and 40-47 leave them on), and expects both to show the same colours after each one.
+void ExpectLinuxConsoleAgrees(const std::string& bytes) {
+  SgrColours xterm;
+  SgrColours linux;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    if (end == bytes.size() || bytes[end] != 'm') continue;
+    std::string params = bytes.substr(at + 2, end - at - 2) + ";";
+    for (std::size_t from = 0, semi; (semi = params.find(';', from)) != std::string::npos;
+         from = semi + 1) {
+      const int p = semi == from ? 0 : std::stoi(params.substr(from, semi - from));
+      if (p == 0) {
+        xterm = linux = SgrColours{};
+      } else if (p >= 30 && p <= 37) {
+        xterm.fg = linux.fg = p - 30;
+      } else if (p >= 90 && p <= 97) {
+        xterm.fg = p - 90 + 8;
+        linux.fg = p - 90;
+        linux.bold = true;
+      } else if (p >= 40 && p <= 47) {
+        xterm.bg = linux.bg = p - 40;
+      } else if (p >= 100 && p <= 107) {
+        xterm.bg = p - 100 + 8;
+        linux.bg = p - 100;
+        linux.blink = true;
+      } else if (p == 39) {
+        xterm.fg = linux.fg = -1;
+      } else if (p == 49) {
+        xterm.bg = linux.bg = -1;
+      } else {
+        ADD_FAILURE() << "unexpected SGR " << p << " at byte " << at;
+        return;
+      }
+    }
+    // A bold or blinking default colour is a bright colour xterm would not show.
+    const int linuxFg = linux.fg < 0 ? (linux.bold ? -2 : -1) : linux.fg | (linux.bold ? 8 : 0);
+    const int linuxBg = linux.bg < 0 ? (linux.blink ? -2 : -1) : linux.bg | (linux.blink ? 8 : 0);
+    if (linuxFg != xterm.fg || linuxBg != xterm.bg) {
+      ADD_FAILURE() << "after the SGR at byte " << at << " xterm shows " << xterm.fg << " on "
+                    << xterm.bg << ", the Linux console " << linuxFg << " on " << linuxBg;
+      return;
+    }
+  }
+}
+
 class ConsoleRenderTest : public testsupport::GameTest {
  protected:
   // Every visible cell of the model against the emulator; unwritten ones must show
@@ -131,6 +188,12 @@ class ConsoleRenderTest : public testsupport::GameTest {
           break;
         case 2:
           if (random() % 10 == 0) console::ClearScreen();
+          // Scrolling turns every never-written cell into a blank in the terminal's
+          // own colours, among the coloured ones.
+          if (random() % 10 == 1) {
+            console::MoveCursor(0, 29);
+            console::WriteNewline();
+          }
           break;
         case 3:
           console::MoveCursor(static_cast<std::uint8_t>(115 + random() % 5),
@@ -154,6 +217,7 @@ TEST_F(ConsoleRenderTest, RandomScreensShowAsTheModelHasThem) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     SetUp();
+    terminal().output.clear();
     // Some windows narrower than the model: its left part is shown.
     const int columns = seed % 3 == 0 ? 100 : 120;
     terminal().Resize(static_cast<std::uint16_t>(columns), 30);
@@ -165,7 +229,72 @@ TEST_F(ConsoleRenderTest, RandomScreensShowAsTheModelHasThem) {
       ExpectShowsModel(emulator);
       if (HasFailure()) return;
     }
+    ExpectLinuxConsoleAgrees(terminal().output);
+    if (HasFailure()) return;
   }
+}
+
+// Only the colours that change are sent, but a change that drops a bright colour to a
+// normal one, or goes back to the terminal's own colours, starts from a reset.
+TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
+  struct Case {
+    int from, to;  // attributes, kTerminalColours for the terminal's own
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {0x0F, 0x0D, "\x1b[95m"},       // the village hero on the white ground
+      {0x07, 0x0F, "\x1b[97m"},       // normal to bright foreground
+      {0x1F, 0x2F, "\x1b[42m"},       // the background alone
+      {0x9F, 0xAF, "\x1b[102m"},      // bright to bright background
+      {0x17, 0x2E, "\x1b[93;42m"},    // both
+      {0x0F, 0x07, "\x1b[0;37;40m"},  // bright to normal foreground
+      {0x9F, 0x1F, "\x1b[0;97;44m"},  // bright to normal background
+      {0x8C, 0x0C, "\x1b[0;91;40m"},  // the foreground kept, the background dropped
+      {0x0F, kTerminalColours, "\x1b[0m"},
+      {0x01, kTerminalColours, "\x1b[0m"},
+      {kTerminalColours, 0x1E, "\x1b[93;44m"},  // just after a reset
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.from << " to " << c.to);
+    SetUp();
+    terminal().output.clear();
+    // "x" in `from` and "y" after it in `to`; the terminal's own colours only come
+    // before the first SetColor.
+    const auto write = [](int attribute, int column, const char* text) {
+      if (attribute != kTerminalColours) console::SetColor(static_cast<std::uint8_t>(attribute));
+      console::MoveCursor(static_cast<std::uint8_t>(column), 3);
+      console::WriteText(text);
+    };
+    if (c.from == kTerminalColours) {
+      write(c.from, 10, "x");
+      write(c.to, 11, "y");
+    } else {
+      write(c.to, 11, "y");
+      write(c.from, 10, "x");
+    }
+    console::MoveCursor(12, 3);
+    console::testing::FlushNow();
+    const std::string& out = terminal().output;
+    const std::size_t x = out.find('x');
+    ASSERT_NE(x, std::string::npos);
+    EXPECT_EQ(out.substr(x + 1, out.find('y') - x - 1), c.sgr);
+    ExpectLinuxConsoleAgrees(out);
+  }
+}
+
+// Nothing is known of the terminal's colours at start or after a repaint: the first
+// change is a complete one.
+TEST_F(ConsoleRenderTest, TheFirstColourAfterStartOrRepaintIsComplete) {
+  console::SetColor(0x0D);
+  console::MoveCursor(5, 5);
+  console::WriteText("x");
+  console::testing::FlushNow();
+  EXPECT_EQ(terminal().output, "\x1b[6;6H\x1b[0;95;40mx");
+  terminal().output.clear();
+  terminal().RequestRepaint();
+  console::testing::FlushNow();
+  EXPECT_EQ(terminal().output.substr(0, 4), "\x1b[0m");
+  EXPECT_NE(terminal().output.find("\x1b[95;40mx"), std::string::npos);
 }
 
 TEST_F(ConsoleRenderTest, FullRepaintModeShowsTheSame) {

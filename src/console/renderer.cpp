@@ -61,21 +61,45 @@ int AnsiColour(int nibble) {
   return ((nibble & 1) << 2) | (nibble & 2) | ((nibble & 4) >> 2);
 }
 
-// The full SGR for an attribute. A full reset every time: the Linux console shows a
-// bright foreground as bold, which a later plain colour would not undo.
-std::size_t Sgr(std::uint16_t attribute, char* out) {
-  if (attribute == kDefaultAttribute) {
+// The SGR code of one colour: foreground 30-37 or 90-97, background 40-47 or 100-107.
+int ColourCode(int nibble, bool background) {
+  return ((nibble & 8) ? 90 : 30) + (background ? 10 : 0) + AnsiColour(nibble & 7);
+}
+
+// The SGR that takes the terminal from attribute `from` (-1: unknown) to `to`, which
+// differ. Only the colours that change are sent, except where the change has to start
+// from a reset: the Linux console draws a bright foreground as bold and a bright
+// background as blink, and a later 30-37 or 40-47 clears neither, so dropping from
+// bright to normal, or back to the terminal's own colours, resets everything first.
+std::size_t Sgr(int from, std::uint16_t to, char* out) {
+  if (to == kDefaultAttribute) {
     std::memcpy(out, "\x1b[0m", 4);
     return 4;
   }
-  const int fg = attribute & 0x0F;
-  const int bg = (attribute >> 4) & 0x0F;
+  const int fg = to & 0x0F;
+  const int bg = (to >> 4) & 0x0F;
+  // After a reset the terminal has its own colours and nothing else, so both colours
+  // follow without another 0.
+  bool sendFg = true;
+  bool sendBg = true;
+  bool reset = from < 0;
+  if (from >= 0 && from != kDefaultAttribute) {
+    const int oldFg = from & 0x0F;
+    const int oldBg = (from >> 4) & 0x0F;
+    reset = ((oldFg & 8) && !(fg & 8)) || ((oldBg & 8) && !(bg & 8));
+    sendFg = reset || fg != oldFg;
+    sendBg = reset || bg != oldBg;
+  }
   std::size_t len = 0;
-  std::memcpy(out, "\x1b[0;", 4);
-  len = 4;
-  len += Digits(((fg & 8) ? 90 : 30) + AnsiColour(fg), out + len);
-  out[len++] = ';';
-  len += Digits(((bg & 8) ? 100 : 40) + AnsiColour(bg), out + len);
+  out[len++] = '\x1b';
+  out[len++] = '[';
+  if (reset) {
+    out[len++] = '0';
+    out[len++] = ';';
+  }
+  if (sendFg) len += Digits(ColourCode(fg, false), out + len);
+  if (sendFg && sendBg) out[len++] = ';';
+  if (sendBg) len += Digits(ColourCode(bg, true), out + len);
   out[len++] = 'm';
   return len;
 }
@@ -194,7 +218,7 @@ bool FillGap(Renderer& r, Terminal& terminal, const Cell* sent, int column, int 
 void SetAttribute(Renderer& r, Terminal& terminal, std::uint16_t attribute) {
   if (r.attribute == attribute) return;
   char sgr[16];
-  Append(r, terminal, sgr, Sgr(attribute, sgr));
+  Append(r, terminal, sgr, Sgr(r.attribute, attribute, sgr));
   r.attribute = attribute;
 }
 

@@ -307,6 +307,11 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
     for (int row = 0; row < rows; ++row) {
       const Cell* model = screen.cells[row];
       Cell* sent = r.sent[row];
+      // Most rows of most frames are as they were: one comparison of the whole row
+      // (no padding in a Cell, so equal bytes are equal cells) skips them.
+      if (std::memcmp(model, sent, sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
+        continue;
+      }
       for (int column = 0; column < columns; ++column) {
         const Cell& cell = model[column];
         if (!cell.written || cell == sent[column]) continue;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace console {
 
@@ -26,6 +27,10 @@ struct Cell {
   bool written = false;  // the program has put something here since start
   std::uint16_t attribute = kDefaultAttribute;
 };
+
+// The renderer compares whole rows of cells as bytes.
+static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell> &&
+              std::has_unique_object_representations_v<Cell>);
 
 inline bool operator==(const Cell& a, const Cell& b) {
   return a.character == b.character && a.written == b.written && a.attribute == b.attribute;

@@ -22,6 +22,7 @@
 #include "game/state/frame.h"
 #include "game/state/game_state.h"
 #include "game/world/world.h"
+#include "support/fresh_game.h"
 
 namespace {
 
@@ -95,14 +96,7 @@ class FrameTerminal final : public console::Terminal {
 };
 
 void FreshGame(console::Terminal* terminal, bool fullRepaint) {
-  state::hero = state::HeroState{};
-  state::movement = state::MovementState{};
-  state::encounters = state::EncounterState{};
-  state::battle = state::BattleState{};
-  state::timing = state::TimingState{};
-  state::frame = state::FrameState{};
-  front::title = front::TitleState{};
-  console::testing::ResetConsole(terminal);
+  testsupport::StartFreshGame(terminal);
   console::testing::SetFullRepaint(fullRepaint);
   std::strcpy(state::hero.nameInput, "bench");
   std::strcpy(state::hero.heroName, "bench");

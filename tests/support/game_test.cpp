@@ -5,20 +5,14 @@
 #include "game/front/front.h"
 #include "game/state/frame.h"
 #include "game/state/game_state.h"
+#include "support/fresh_game.h"
 
 namespace testsupport {
 
 static_assert(kTerminalColours == console::kDefaultAttribute);
 
 void GameTest::SetUp() {
-  state::hero = state::HeroState{};
-  state::movement = state::MovementState{};
-  state::encounters = state::EncounterState{};
-  state::battle = state::BattleState{};
-  state::timing = state::TimingState{};
-  state::frame = state::FrameState{};
-  front::title = front::TitleState{};
-  console::testing::ResetConsole(&terminal_);
+  StartFreshGame(&terminal_);
 }
 
 void GameTest::TearDown() {

@@ -92,6 +92,31 @@ TEST_F(ConsoleScreenTest, MoveCursorOutsideTheScreenIsRefused) {
   EXPECT_EQ(CursorRow(), 3);
 }
 
+// The model sets up its cells only as far as a window has reached. A game started
+// over cells an earlier one wrote must still find them unwritten when its window grows
+// there, wider first and then taller.
+TEST_F(ConsoleScreenTest, CellsAWindowGrowsOverAreNeverWritten) {
+  terminal().Resize(300, 60);
+  console::SetColor(0x4E);
+  for (std::uint8_t row : {10, 50}) {
+    console::MoveCursor(250, row);
+    console::WriteText("far");
+  }
+  SetUp();
+  terminal().Resize(120, 30);
+  console::MoveCursor(0, 0);
+  terminal().Resize(300, 30);
+  console::testing::FlushNow();
+  terminal().Resize(300, 60);
+  console::testing::FlushNow();
+  const console::ScreenBuffer& screen = console::testing::Screen();
+  for (int row : {10, 50}) {
+    EXPECT_EQ(Row(row), std::string(300, ' '));
+    EXPECT_FALSE(screen.cells[row][250].written);
+    EXPECT_EQ(Attr(250, row), kTerminalColours);
+  }
+}
+
 TEST(ConsoleText, LengthAndCopy) {
   EXPECT_EQ(console::TextLength(""), 0u);
   EXPECT_EQ(console::TextLength("Slime"), 5u);

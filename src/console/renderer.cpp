@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "console/code_page.h"
 
@@ -222,27 +221,40 @@ void SetAttribute(Renderer& r, Terminal& terminal, std::uint16_t attribute) {
   r.attribute = attribute;
 }
 
+// Nothing known of the terminal yet: no cursor, no colours, no rows sent.
+void Start(Renderer& r) {
+  r.exitRow = -1;
+  r.lowestRow = -1;
+  r.cursorColumn = -1;
+  r.cursorRow = -1;
+  r.attribute = -1;
+  r.started = true;
+}
+
 void ForgetAll(Renderer& r, int rows, int columns) {
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) r.sent[row][column].written = false;
   }
 }
 
-void ClearTerminal(Renderer& r, Terminal& terminal) {
+void ClearTerminal(Renderer& r, Terminal& terminal, WindowSize window) {
   // Default colours: an erase with a coloured background is not the same everywhere.
   Append(r, terminal, "\x1b[0m\x1b[H\x1b[2J", 11);
   r.attribute = kDefaultAttribute;
   r.cursorColumn = 0;
   r.cursorRow = 0;
+  // Only the window's cells: a larger window comes with another clear.
   const Cell blank{' ', true, kDefaultAttribute};
-  for (auto& row : r.sent) std::fill(std::begin(row), std::end(row), blank);
+  const int rows = std::min<int>(window.rows, kMaxRows);
+  const int columns = std::min<int>(window.columns, kMaxColumns);
+  for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
 }
 
 void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
   if (r.noticeShown && r.noticeSize.columns == window.columns && r.noticeSize.rows == window.rows) {
     return;
   }
-  ClearTerminal(r, terminal);
+  ClearTerminal(r, terminal, window);
   char text[96];
   std::size_t len = 0;
   auto add = [&](const char* s) {
@@ -267,19 +279,14 @@ void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
 }  // namespace
 
 void ResetRenderer(Renderer& renderer) {
-  const Cell unknown{};
-  for (auto& row : renderer.sent) std::fill(std::begin(row), std::end(row), unknown);
+  std::memset(renderer.sent, 0, sizeof renderer.sent);
   renderer.fullRepaint = false;
   renderer.clearFirst = false;
   renderer.noticeShown = false;
   renderer.noticeSize = WindowSize{0, 0};
-  renderer.exitRow = -1;
-  renderer.lowestRow = -1;
-  renderer.cursorColumn = -1;
-  renderer.cursorRow = -1;
-  renderer.attribute = -1;
   renderer.used = kHead;
   renderer.pieceSent = false;
+  Start(renderer);
 }
 
 void ForgetTerminal(Renderer& renderer) {
@@ -291,6 +298,7 @@ void ForgetTerminal(Renderer& renderer) {
 }
 
 void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
+  if (!r.started) Start(r);
   r.used = kHead;
   r.pieceSent = false;
   if (window.columns < kNoticeColumns || window.rows < kNoticeRows) {
@@ -298,7 +306,7 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
   } else {
     r.noticeShown = false;
     if (r.clearFirst) {
-      ClearTerminal(r, terminal);
+      ClearTerminal(r, terminal, window);
       r.clearFirst = false;
     }
     const int rows = std::min<int>(screen.rows, window.rows);

@@ -20,21 +20,25 @@ inline constexpr int kNoticeRows = 18;
 inline constexpr std::size_t kSyncThreshold = 256;
 inline constexpr std::size_t kOutputCapacity = 64 * 1024;
 
+// All zero bits at process start (so it costs no initialised data and no pages until
+// used); the first flush sets up the rest.
 struct Renderer {
-  // What the terminal shows; `written` false means unknown (left as it was).
+  // What the terminal shows; `written` false means unknown (left as it was). Only the
+  // window's part is kept: every change of the window clears the terminal.
   Cell sent[kMaxRows][kMaxColumns];
+  bool started = false;         // the fields below that start at -1 are set
   bool fullRepaint = false;     // re-send every written cell at every flush
   bool clearFirst = false;      // the next flush starts by clearing the terminal
   bool noticeShown = false;     // the "too small" notice is up instead of the picture
   WindowSize noticeSize{0, 0};  // the window size the notice names
-  int exitRow = -1;             // last row given to Terminal::SetExitRow
-  int lowestRow = -1;           // lowest row ever sent
+  int exitRow = 0;              // last row given to Terminal::SetExitRow (-1 none)
+  int lowestRow = 0;            // lowest row ever sent (-1 none)
   // The terminal's cursor and attribute as far as they are known (-1 unknown).
-  int cursorColumn = -1;
-  int cursorRow = -1;
-  int attribute = -1;
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  int attribute = 0;
   // The output of one flush. The head is kept free for the synchronized-output mark.
-  char out[kOutputCapacity];
+  char out[kOutputCapacity] = {};
   std::size_t used = 0;
   bool pieceSent = false;  // part of this flush already went out
 };

@@ -2,23 +2,41 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace console {
 
+// Makes the cells up to the given size, where they were never set up, unwritten
+// blanks: only what a window has covered is ever touched.
+static void Prepare(ScreenBuffer& screen, int columns, int rows) {
+  if (columns > screen.preparedColumns) {
+    for (int row = 0; row < screen.preparedRows; ++row) {
+      std::fill(screen.cells[row] + screen.preparedColumns, screen.cells[row] + columns,
+                kUnwrittenCell);
+    }
+    screen.preparedColumns = columns;
+  }
+  for (int row = screen.preparedRows; row < rows; ++row) {
+    std::fill(screen.cells[row], screen.cells[row] + screen.preparedColumns, kUnwrittenCell);
+  }
+  screen.preparedRows = std::max(screen.preparedRows, rows);
+}
+
 void ResetScreen(ScreenBuffer& screen) {
-  const Cell blank{};
-  for (auto& row : screen.cells) std::fill(std::begin(row), std::end(row), blank);
   screen.columns = kMinColumns;
   screen.rows = kMinRows;
   screen.cursorColumn = 0;
   screen.cursorRow = 0;
   screen.attribute = kDefaultAttribute;
+  screen.preparedColumns = 0;
+  screen.preparedRows = 0;
+  Prepare(screen, screen.columns, screen.rows);
 }
 
 void ResizeScreen(ScreenBuffer& screen, int windowColumns, int windowRows) {
+  if (screen.preparedRows == 0) ResetScreen(screen);
   screen.columns = std::clamp(windowColumns, kMinColumns, kMaxColumns);
   screen.rows = std::clamp(windowRows, kMinRows, kMaxRows);
+  Prepare(screen, screen.columns, screen.rows);
   screen.cursorColumn = std::min(screen.cursorColumn, screen.columns - 1);
   screen.cursorRow = std::min(screen.cursorRow, screen.rows - 1);
 }

@@ -22,11 +22,18 @@ inline constexpr int kClearWidth = 512;
 // from all 256 values SetColor can give.
 inline constexpr std::uint16_t kDefaultAttribute = 0x100;
 
+// All-zero bits is a cell nothing is known of. The screen model's storage starts so
+// (zeroed memory, which costs nothing until it is touched) and makes each cell an
+// unwritten blank in the terminal's own colours when the window first covers it; to
+// the renderer a zero cell is one whose contents on the terminal are unknown.
 struct Cell {
-  std::uint8_t character = ' ';
+  std::uint8_t character = 0;
   bool written = false;  // the program has put something here since start
-  std::uint16_t attribute = kDefaultAttribute;
+  std::uint16_t attribute = 0;
 };
+
+// A cell of the screen the program has not written.
+inline constexpr Cell kUnwrittenCell{' ', false, kDefaultAttribute};
 
 // The renderer compares whole rows of cells as bytes.
 static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell> &&
@@ -36,19 +43,26 @@ inline bool operator==(const Cell& a, const Cell& b) {
   return a.character == b.character && a.written == b.written && a.attribute == b.attribute;
 }
 
+// All zero until the first ResetScreen or ResizeScreen: then the state at process
+// start, over the cells the window covers.
 struct ScreenBuffer {
   Cell cells[kMaxRows][kMaxColumns];
-  int columns = kMinColumns;
-  int rows = kMinRows;
+  int columns = 0;
+  int rows = 0;
   int cursorColumn = 0;
   int cursorRow = 0;
-  std::uint16_t attribute = kDefaultAttribute;
+  std::uint16_t attribute = 0;
+  // The cells of the first preparedRows rows' first preparedColumns columns are the
+  // screen's; the others have not been set up yet. The screen never reaches past them.
+  int preparedColumns = 0;
+  int preparedRows = 0;
 };
 
 // Back to the state at process start: nothing written, cursor home, own colours.
 void ResetScreen(ScreenBuffer& screen);
 // Follows the window's size (never below the minimum, never above capacity); the
-// cells keep their contents and the cursor is kept inside.
+// cells keep their contents and the cursor is kept inside. A screen still all zero is
+// reset first, so the first call sets it up.
 void ResizeScreen(ScreenBuffer& screen, int windowColumns, int windowRows);
 // Blanks every row (its first kClearWidth columns) in the current attribute and
 // homes the cursor.

@@ -65,6 +65,9 @@ TEST_F(LevelUpTest, FirstSlimeVictory) {
   EXPECT_EQ(Trimmed(Row(11)), "Level up ! now your state is :");
   EXPECT_EQ(Trimmed(Row(12)), "      Lv: 2     Atk: 20     Def: 4");
   EXPECT_EQ(Trimmed(Row(13)), "     Exp: 0     To Level up: 15");
+  // While the level-up waits, the cursor stands behind the new figures.
+  EXPECT_EQ(CursorRow(), 13);
+  EXPECT_EQ(CursorColumn(), 31);
 
   SetUp();
   Defeat(0);

@@ -50,7 +50,8 @@ void LevelUp() {
   state::hero.heroMaxHp = RaisedMaxHp(state::hero.heroMaxHp);
 
   console::WriteText("Level up ! now your state is : ");
-  world::DrawStats();
+  // The cursor waits behind the new figures, not at the top of the screen.
+  world::WriteStatsLines();
   console::WaitKey();
   state::ClearMessageLine();
 

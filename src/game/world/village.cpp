@@ -49,19 +49,6 @@ constexpr std::uint8_t kFacingRight = 0;
 // in the facing direction moves at once; only the first presses of a game wait.
 constexpr std::uint8_t kCounterAfterMove = 5;
 
-// Both statistics lines from (0, 12); level, attack and defense share the first.
-void WriteStatsLines() {
-  const state::HeroStats& stats = state::hero.heroStats;
-  const std::uint32_t values[5] = {stats.level, stats.attack, stats.defense, stats.exp,
-                                   stats.expToLevel};
-  console::MoveCursor(0, kStatsRow);
-  for (int field = 0; field < 5; ++field) {
-    console::WriteText(state::statLabels[field]);
-    console::WriteUnsigned(values[field]);
-    if (field == 2) console::WriteNewline();
-  }
-}
-
 // The move itself. The encounter roll sees the column before the clamp, so a
 // press against the wall fights its battle one column outside the limits.
 void StepRight() {
@@ -134,6 +121,18 @@ void DrawHero(std::uint8_t column, std::uint8_t facing) {
 
 void DrawHeroHere() {
   DrawHero(state::movement.heroX, state::movement.heroFacing);
+}
+
+void WriteStatsLines() {
+  const state::HeroStats& stats = state::hero.heroStats;
+  const std::uint32_t values[5] = {stats.level, stats.attack, stats.defense, stats.exp,
+                                   stats.expToLevel};
+  console::MoveCursor(0, kStatsRow);
+  for (int field = 0; field < 5; ++field) {
+    console::WriteText(state::statLabels[field]);
+    console::WriteUnsigned(values[field]);
+    if (field == 2) console::WriteNewline();
+  }
 }
 
 void DrawStats() {

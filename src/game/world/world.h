@@ -21,6 +21,9 @@ void HandleMoveKey(std::uint8_t scanCode);
 void DrawHero(std::uint8_t column, std::uint8_t facing);
 void DrawHeroHere();
 void DrawStats();
+// The two statistics lines from (0, 12), level, attack and defense on the first; the
+// cursor stays behind the last value. DrawStats is this and the cursor sent home.
+void WriteStatsLines();
 void SetHeroX(std::uint8_t column);
 void SetEncounters(std::uint8_t value);
 void LoadVillageArt();

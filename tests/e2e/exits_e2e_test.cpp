@@ -146,14 +146,20 @@ TEST(Resume, ContinueAloneRetakesTheTerminalAndRepaints) {
   EXPECT_TRUE(e2e::SameModes(end.modes, game.ModesAtStart()));
 }
 
+// An interactive shell without start-up files: it gives the game a job of its own,
+// so stopping and resuming work as at a user's prompt.
+e2e::SessionOptions JobControlShell() {
+  e2e::SessionOptions options;
+  options.args = {"--norc", "--noediting", "-i"};
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
+  return options;
+}
+
 // Ctrl+Z needs job control, so the game runs under an interactive shell here: the
 // shell gets a usable terminal while the game is stopped, `fg` brings the game back
 // in raw mode with a fresh picture, and EXIT then leaves the modes as they were.
 TEST(Resume, CtrlZThenFgThenExit) {
-  e2e::SessionOptions options;
-  options.args = {"--norc", "--noediting", "-i"};
-  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
-  PtySession shell("/bin/bash", options);
+  PtySession shell("/bin/bash", JobControlShell());
   ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
   const struct termios atPrompt = shell.Modes();
 
@@ -238,10 +244,7 @@ TEST(VillageExit, SigTermResetsColoursAndLeavesThePromptBelowThePicture) {
 // Started as a background job the game does not touch the terminal: it stops until
 // `fg` makes it the foreground job, and only then takes raw mode and draws.
 TEST(Resume, StartedInTheBackgroundWaitsForFg) {
-  e2e::SessionOptions options;
-  options.args = {"--norc", "--noediting", "-i"};
-  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
-  PtySession shell("/bin/bash", options);
+  PtySession shell("/bin/bash", JobControlShell());
   ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
   const struct termios atPrompt = shell.Modes();
 
@@ -263,10 +266,7 @@ TEST(Resume, StartedInTheBackgroundWaitsForFg) {
 // A background job that cannot be stopped (SIGTTOU ignored) would take the terminal
 // from the shell in the foreground: it refuses instead and leaves the modes alone.
 TEST(Resume, BackgroundJobThatCannotStopRefuses) {
-  e2e::SessionOptions options;
-  options.args = {"--norc", "--noediting", "-i"};
-  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
-  PtySession shell("/bin/bash", options);
+  PtySession shell("/bin/bash", JobControlShell());
   ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
   const struct termios atPrompt = shell.Modes();
 

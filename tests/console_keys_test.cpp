@@ -239,6 +239,24 @@ TEST_F(ConsoleKeysTest, PollKeyReportsTheFirstKeyAndDropsTheRest) {
   EXPECT_EQ(next.character, 0);
 }
 
+// Keys pasted between the paste marks are no presses: a pasted "z" in a battle must
+// not act. A paste whose closing mark is lost ends after half a second of silence.
+TEST_F(ConsoleKeysTest, PastedTextIsNoKeyPress) {
+  std::vector<std::string> chunks = {"\x1b[200~z\x1b[A", "\x1b[201~", "z", "\x1b[200~zz"};
+  chunks.resize(21);  // 17 quiet frames: 510 ms
+  chunks.push_back("z");
+  Script(chunks);
+  std::vector<console::ScanCode> seen;
+  for (std::size_t poll = 0; poll < chunks.size(); ++poll) {
+    console::Pause(30);
+    seen.push_back(console::PollKey().scanCode);
+  }
+  std::vector<console::ScanCode> expected(chunks.size(), 0);
+  expected[2] = console::kScanZ;      // typed after the paste closed
+  expected.back() = console::kScanZ;  // typed after the unclosed paste timed out
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(ConsoleKeysTest, ASequenceSplitAcrossPollsCountsOnceComplete) {
   Script({std::string("z") + "\x1b[", "A"});
   console::Pause(30);

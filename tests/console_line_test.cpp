@@ -49,7 +49,7 @@ TEST_F(ConsoleLineTest, EditsTheLineAndKeepsControlInputOut) {
   // Backspace both ways, Ctrl+U, arrows and an unknown sequence, a bracketed paste
   // mark, a control byte, an Alt key, typed UTF-8.
   EXPECT_EQ(ReadTyped("xy\x7f\x08"
-                      "abc\x15hi\x1b[A\x1b[D\x1b[200~\x01\x1bq\x1b[99~x\x7f"
+                      "abc\x15hi\x1b[A\x1b[D\x1b[200~\x1b[201~\x01\x1bq\x1b[99~x\x7f"
                       "\xc3\xa9!"),
             4u);
   EXPECT_STREQ(buffer, "hi\x82!");
@@ -65,6 +65,13 @@ TEST_F(ConsoleLineTest, EchoesInTheCurrentAttributeAcrossChunks) {
   EXPECT_EQ(Row(3).substr(5, 4), "Hero");
   EXPECT_EQ(Attr(5, 3), 0x0A);
   EXPECT_EQ(CursorRow(), 4);
+}
+
+// A paste between the terminal's paste marks is text: its characters join the line,
+// its line breaks and control bytes do nothing, and the Enter typed after it ends it.
+TEST_F(ConsoleLineTest, PastedTextJoinsTheLineButCannotEndIt) {
+  EXPECT_EQ(ReadTyped("a\x1b[200~b\rc\x7f\x15" "d\x1b[201~e\r"), 5u);
+  EXPECT_STREQ(buffer, "abcde");
 }
 
 TEST_F(ConsoleLineTest, ALineTypedAheadWaitsForTheNextRead) {

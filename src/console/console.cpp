@@ -187,7 +187,8 @@ KeyEvent PollKey() {
   KeyEvent result;
   KeyRecord key;
   while (TakeKey(decoder, key)) {
-    if (IsModifierOnly(key.virtualKeyCode)) continue;
+    // Pasted text is no key press: a paste in the middle of a battle must not act.
+    if (key.pasted || IsModifierOnly(key.virtualKeyCode)) continue;
     const TranslatedKey translated =
         TranslateKey(key.character, key.scanCode, key.virtualKeyCode, key.modifiers);
     result = KeyEvent{true, translated.scanCode, translated.character};
@@ -268,7 +269,11 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
     while (!entered && TakeKey(decoder, key)) {
       const bool ctrl = (key.modifiers & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
       const bool alt = (key.modifiers & (kLeftAltPressed | kRightAltPressed)) != 0;
-      if (key.virtualKeyCode == kVkReturn) {
+      const bool printable = !ctrl && !alt && key.character >= 0x20 && key.character != 0x7F;
+      if (key.pasted && !printable) {
+        // Pasted line breaks and control keys edit nothing: only an Enter the
+        // player types ends the line.
+      } else if (key.virtualKeyCode == kVkReturn) {
         entered = true;
       } else if (key.virtualKeyCode == kVkBack) {
         if (length > 0) {
@@ -277,7 +282,7 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
         }
       } else if (key.character == 0x15 && ctrl) {  // Ctrl+U
         for (; length > 0; --length) EraseBack();
-      } else if (!ctrl && !alt && key.character >= 0x20 && key.character != 0x7F) {
+      } else if (printable) {
         if (length < kLineLimit) {
           line[length++] = static_cast<char>(key.character);
           PutBytes(screen, reinterpret_cast<const char*>(&key.character), 1);

@@ -117,7 +117,7 @@ PrintableKey KeyOfCharacter(std::uint8_t c) {
 void Push(KeyDecoder& d, KeyCode code, std::uint8_t character, std::uint32_t modifiers) {
   if (d.queueCount == kKeyQueueSize) return;  // nobody reads that far behind
   KeyRecord& key = d.queue[(d.queueHead + d.queueCount) % kKeyQueueSize];
-  key = KeyRecord{code.virtualKeyCode, code.scanCode, character, modifiers};
+  key = KeyRecord{code.virtualKeyCode, code.scanCode, character, modifiers, d.inPaste};
   ++d.queueCount;
 }
 
@@ -307,6 +307,11 @@ void DispatchCsi(KeyDecoder& d, char final) {
     const bool function = final >= 'P' && final <= 'S';
     if (function && count < 2) return;
     Push(d, code, 0, ModifiersOf(count == 2 ? values[1] : 1) | alt);
+    return;
+  }
+  if (final == '~' && count == 1 && (values[0] == 200 || values[0] == 201)) {
+    // What comes between the paste marks is text the player pasted, not keys pressed.
+    d.inPaste = values[0] == 200;
     return;
   }
   if (final == '~' || final == '$' || final == '^' || final == '@') {
@@ -524,6 +529,8 @@ void ResetDecoder(KeyDecoder& decoder) {
 void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t count,
                std::uint64_t nowMs) {
   if (count == 0) return;
+  // Bytes after a long silence are typed, even if a paste's closing mark was lost.
+  if (decoder.inPaste && nowMs - decoder.lastByteMs >= kPasteTimeoutMs) decoder.inPaste = false;
   for (std::size_t i = 0; i < count; ++i) {
     Step(decoder, bytes[i]);
   }
@@ -531,6 +538,7 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
 }
 
 void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs) {
+  if (decoder.inPaste && nowMs - decoder.lastByteMs >= kPasteTimeoutMs) decoder.inPaste = false;
   if (decoder.mode == DecoderMode::kGround) return;
   if (nowMs - decoder.lastByteMs < kEscapeTimeoutMs) return;
   if (decoder.mode == DecoderMode::kEscape) Push(decoder, kEscapeKey, 0x1B, 0);

@@ -14,6 +14,7 @@ struct KeyRecord {
   std::uint8_t scanCode = 0;
   std::uint8_t character = 0;
   std::uint32_t modifiers = 0;  // kShiftPressed, kLeftCtrlPressed, kLeftAltPressed...
+  bool pasted = false;          // came between a terminal's paste marks: text, no key press
 };
 
 // Virtual key codes the decoder produces and the console layer looks at.
@@ -24,6 +25,9 @@ inline constexpr std::uint16_t kVkEscape = 0x1B;
 
 // Nothing following an Escape within this time makes it the Escape key.
 inline constexpr std::uint64_t kEscapeTimeoutMs = 50;
+// A paste whose closing mark has not come after this long of silence is over: a lost
+// mark must not leave every later key taken for pasted text.
+inline constexpr std::uint64_t kPasteTimeoutMs = 500;
 
 // Room for the keys of one 256-byte read on top of a typed-ahead line that ReadLine
 // left queued behind its Enter.
@@ -50,6 +54,7 @@ struct KeyDecoder {
   bool overflow = false;      // too long for a key: dropped at its end
   bool intermediate = false;  // had a byte 0x20-0x2F: no key of ours
   bool altPrefix = false;     // ESC ESC [ ...: Alt with a sequence (some terminals)
+  bool inPaste = false;       // between the paste marks CSI 200~ and CSI 201~
   // UTF-8 in progress.
   char32_t codePoint = 0;
   int utf8Needed = 0;
@@ -65,7 +70,8 @@ void ResetDecoder(KeyDecoder& decoder);
 void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t count,
                std::uint64_t nowMs);
 // Ends an incomplete tail that nothing has followed for kEscapeTimeoutMs: a lone
-// ESC becomes the Escape key, anything else is dropped.
+// ESC becomes the Escape key, anything else is dropped. A paste left open for
+// kPasteTimeoutMs is closed.
 void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs);
 // Takes the oldest complete key; false when there is none.
 bool TakeKey(KeyDecoder& decoder, KeyRecord& key);

@@ -413,15 +413,22 @@ TEST_F(ConsoleRenderTest, ATooSmallWindowShowsANoticeUntilItGrows) {
   terminal().Resize(60, 15);
   Emulator small(60, 15);
   FlushInto(small);
-  EXPECT_EQ(small.Text(0), "morvel needs a terminal of at least 80 x 18 (this one is 60 ");
+  EXPECT_EQ(small.Text(0), "morvel needs a terminal of at least 78 x 18 (this one is 60 ");
   EXPECT_EQ(small.Text(12), std::string(60, ' '));
   // Nothing new while it stays that small.
   const std::size_t writes = terminal().writeCalls;
   console::testing::FlushNow();
   EXPECT_EQ(terminal().writeCalls, writes);
 
-  terminal().Resize(80, 18);
-  Emulator large(80, 18);
+  // One column short of the ending's widest line is still too small; the line
+  // itself fits.
+  terminal().Resize(77, 18);
+  Emulator narrow(77, 18);
+  FlushInto(narrow);
+  EXPECT_EQ(narrow.Text(0).substr(0, 35), "morvel needs a terminal of at least");
+
+  terminal().Resize(78, 18);
+  Emulator large(78, 18);
   FlushInto(large);
   ExpectShowsModel(large);
   EXPECT_EQ(large.Text(12).substr(4, 10), "statistics");

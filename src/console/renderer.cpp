@@ -262,7 +262,11 @@ void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
     std::memcpy(text + len, s, n);
     len += n;
   };
-  add("morvel needs a terminal of at least 80 x 18 (this one is ");
+  add("morvel needs a terminal of at least ");
+  len += Digits(kNoticeColumns, text + len);
+  add(" x ");
+  len += Digits(kNoticeRows, text + len);
+  add(" (this one is ");
   len += Digits(window.columns, text + len);
   add(" x ");
   len += Digits(window.rows, text + len);

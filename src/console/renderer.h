@@ -11,9 +11,9 @@
 
 namespace console {
 
-// Below this the game's layout cannot be shown at all: its widest text is 78
-// columns and its pictures need 18 rows.
-inline constexpr int kNoticeColumns = 80;
+// Below this the game cannot be shown: its widest text (the ending's last line) is
+// 78 columns and its pictures need 18 rows.
+inline constexpr int kNoticeColumns = 78;
 inline constexpr int kNoticeRows = 18;
 // A flush longer than this is a new picture and could tear: it is sent inside the
 // synchronized-output marks.

@@ -70,7 +70,7 @@ TEST(Resize, TooSmallShowsTheNoticeAndLargeEnoughThePictureAgain) {
   ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
 
   game.Resize(60, 15);
-  EXPECT_TRUE(game.WaitForText(0, 0, "morvel needs a terminal of at least 80 x 18", 1s))
+  EXPECT_TRUE(game.WaitForText(0, 0, "morvel needs a terminal of at least 78 x 18", 1s))
       << game.Screen();
   EXPECT_FALSE(game.ScreenContains("---")) << "a garbled picture beside the notice";
 

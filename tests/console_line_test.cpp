@@ -70,7 +70,9 @@ TEST_F(ConsoleLineTest, EchoesInTheCurrentAttributeAcrossChunks) {
 // A paste between the terminal's paste marks is text: its characters join the line,
 // its line breaks and control bytes do nothing, and the Enter typed after it ends it.
 TEST_F(ConsoleLineTest, PastedTextJoinsTheLineButCannotEndIt) {
-  EXPECT_EQ(ReadTyped("a\x1b[200~b\rc\x7f\x15" "d\x1b[201~e\r"), 5u);
+  EXPECT_EQ(ReadTyped("a\x1b[200~b\rc\x7f\x15"
+                      "d\x1b[201~e\r"),
+            5u);
   EXPECT_STREQ(buffer, "abcde");
 }
 

@@ -44,9 +44,9 @@ inline constexpr std::uint32_t kShiftPressed = 0x0010;
 
 // The layer's own variables that outlive every call.
 struct ConsoleState {
-  bool consoleReady = false;       // the terminal has been taken over
-  std::uint32_t randomSeed = 1;    // generator state, replaced by every NextRandom
-  std::uint32_t lineCount = 0;     // bytes the last ReadLine took, then characters kept
+  bool consoleReady = false;     // the terminal has been taken over
+  std::uint32_t randomSeed = 1;  // generator state, replaced by every NextRandom
+  std::uint32_t lineCount = 0;   // bytes the last ReadLine took, then characters kept
 };
 extern ConsoleState consoleState;
 

@@ -49,9 +49,13 @@ static void EraseRow(std::uint8_t row) {
   console::MoveCursor(0, row);
 }
 
-void ClearMessageLine() { EraseRow(11); }
+void ClearMessageLine() {
+  EraseRow(11);
+}
 
-void ClearHelpLine() { EraseRow(14); }
+void ClearHelpLine() {
+  EraseRow(14);
+}
 
 void ClearBattleArea() {
   for (std::uint8_t row = 14; row >= 1; --row) EraseRow(row);

@@ -18,7 +18,7 @@ struct ArtTable {
 
 struct FrameState {
   char frameBuffer[kFrameRows][kFrameRowSize] = {};  // every row empty at start
-  int frameRow = 0;  // the row the composing operations write next
+  int frameRow = 0;                                  // the row the composing operations write next
 };
 extern FrameState frame;
 

@@ -34,8 +34,8 @@ extern const FighterRecord enemyTable[kEnemyCount];
 extern const char* const statLabels[5];
 
 struct HeroState {
-  char nameInput[32] = {};   // the name as typed, at most 31 characters
-  char heroName[32] = {};    // the intro story's copy, shown by the ending story
+  char nameInput[32] = {};  // the name as typed, at most 31 characters
+  char heroName[32] = {};   // the intro story's copy, shown by the ending story
   HeroStats heroStats;
   std::uint16_t heroHp = 200;     // 1..heroMaxHp while the hero lives
   std::uint16_t heroMaxHp = 200;  // 30 more per level

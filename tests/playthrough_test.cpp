@@ -31,7 +31,7 @@ constexpr int kCastleStops[] = {20, 21, 27, 28, 24};
 
 const char kGreeting[] = "test, you defeat Loser Grape.";
 
-// The two lines the story waits behind; the ending's own text, left to right.
+// The ending story's three rows as they stand while it waits for Enter.
 const std::vector<std::string> kStoryLines = {
     kGreeting,
     "While you kill him, you will not know how to get back.",
@@ -48,7 +48,8 @@ const std::vector<std::string> kBossRounds = {
 
 enum class Place { kUnknown, kVillage, kForest, kSlimeHome, kCemetery, kCastle, kBattle };
 
-// The last pause of a running story: the line it reads is the only way on.
+// The scripted terminal, and a hook for each wait for a line: the ending story waits
+// for its Enter there, with no pause that onSleep would see.
 class PlayTerminal : public testsupport::ScriptedTerminal {
  public:
   bool WaitInput(std::uint32_t ms) override {

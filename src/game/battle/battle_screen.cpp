@@ -3,6 +3,7 @@
 // calls RunBattle; the combat procedures call the drawing ones between frames.
 #include "console/console.h"
 #include "game/battle/battle.h"
+#include "game/battle/battle_layout.h"
 #include "game/state/game_state.h"
 
 namespace battle {
@@ -32,10 +33,6 @@ constexpr console::TextAttribute kTextColour = 0x0F;
 constexpr console::TextAttribute kBarColour = 0x40;
 constexpr console::TextAttribute kManaColour = 0x90;
 
-constexpr std::uint8_t kEnemyBarColumn = 35;
-constexpr std::uint8_t kEnemyBarRow = 4;
-constexpr std::uint8_t kHeroBarColumn = 18;
-constexpr std::uint8_t kHeroBarRow = 7;
 constexpr std::uint32_t kManaCells = 5;
 
 // One piece of an enemy's sprite: a run of coloured cells, or (count 0) one glyph.

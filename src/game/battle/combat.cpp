@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "game/battle/battle.h"
+#include "game/battle/battle_layout.h"
 #include "game/state/game_state.h"
 
 namespace battle {
@@ -61,7 +62,7 @@ void DrawArrow(std::uint8_t action) {
 }
 
 void EraseHeroBar() {
-  console::MoveCursor(18, 7);
+  console::MoveCursor(kHeroBarColumn, kHeroBarRow);
   console::WriteText(blankBar);
 }
 
@@ -81,9 +82,9 @@ void HeroHit(std::uint32_t attack) {
   state::battle.lastDamage = static_cast<std::uint16_t>(points);
   if (points >= enemy.hp) {
     state::battle.battleOver = 1;
-    console::MoveCursor(35, 4);
+    console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
     console::WriteText(blankBar);
-    console::MoveCursor(35, 4);
+    console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
     AwardVictory();
     return;
   }
@@ -150,7 +151,7 @@ void ReportHeroMove() {
 void KillHero() {
   state::battle.battleOver = 1;
   EraseHeroBar();
-  console::MoveCursor(18, 7);
+  console::MoveCursor(kHeroBarColumn, kHeroBarRow);
   state::ClearMessageLine();
   console::WriteText("You are dead. press any key to respawn . > z <");
   state::hero.heroHp = kRespawnHp;

@@ -123,15 +123,15 @@ class PlayingTerminal final : public console::Terminal {
     }
     return *pending_ != '\0';
   }
-  void Sleep(std::uint32_t ms) override {
+  bool Sleep(std::uint32_t ms) override {
     Paused paused;
     Pass(ms);
     if (ms == 10) {  // WaitKey: a message waits for any key
       pending_ = "z";
       ++messages;
-      return;
+      return true;
     }
-    if (ms < 16) return;                      // the battle's unflushed 5 ms pause
+    if (ms < 16) return true;                 // the battle's unflushed 5 ms pause
     if (frames++ == 0) counter.armed = true;  // from the second frame on
     if (frames > framesWanted_) throw SessionOver{};
     pending_ = "";
@@ -140,6 +140,7 @@ class PlayingTerminal final : public console::Terminal {
     } else if (ms == 30) {
       pending_ = InBattle() ? BattleKey() : MapKey();
     }
+    return true;
   }
   std::uint64_t NowMs() override { return clock_; }
   console::WindowSize Size() override { return {120, 30}; }

@@ -31,7 +31,7 @@ class QuietTerminal final : public console::Terminal {
     Sleep(ms);
     return pendingSize > 0;
   }
-  void Sleep(std::uint32_t ms) override {
+  bool Sleep(std::uint32_t ms) override {
     clock += ms;
     // A script that runs out would leave ReadLine or WaitKey waiting for ever.
     if (next == pieceCount) throw ScriptOver{};
@@ -41,6 +41,7 @@ class QuietTerminal final : public console::Terminal {
       pendingSize += n;
       ++next;
     }
+    return true;
   }
   std::uint64_t NowMs() override { return clock; }
   console::WindowSize Size() override { return {120, 30}; }

@@ -55,9 +55,9 @@ class FrameTerminal final : public console::Terminal {
     clock_ += ms;
     return pendingSize_ > 0;
   }
-  void Sleep(std::uint32_t ms) override {
+  bool Sleep(std::uint32_t ms) override {
     clock_ += ms;
-    if (ms < kFramePauseMs) return;
+    if (ms < kFramePauseMs) return true;
     // A forest step would roll for an encounter; the same harmless roll every frame
     // keeps the benchmark on the forest screen.
     if (keepEncountersAway) console::consoleState.randomSeed = 1;
@@ -72,6 +72,7 @@ class FrameTerminal final : public console::Terminal {
       pendingSize_ = std::strlen(pending_);
       nextKey_ = (nextKey_ + 1) % keyCount_;
     }
+    return true;
   }
   std::uint64_t NowMs() override { return clock_; }
   console::WindowSize Size() override { return {120, 30}; }

@@ -239,7 +239,10 @@ class PosixTerminal final : public Terminal {
 
   bool WaitInput(std::uint32_t ms) override { return Wait(ms, POLLIN); }
 
-  void Sleep(std::uint32_t ms) override { Wait(ms, 0); }
+  bool Sleep(std::uint32_t ms) override {
+    Wait(ms, 0);
+    return true;
+  }
 
   std::uint64_t NowMs() override {
     struct timespec now;

@@ -25,13 +25,16 @@ class Terminal {
   // returns how many; never blocks, 0 when nothing is waiting.
   virtual std::size_t Read(unsigned char* buffer, std::size_t max) = 0;
 
-  // Blocks until input is waiting or `ms` milliseconds have passed; true when input
-  // is waiting. Signals that arrive meanwhile are handled inside.
+  // Blocks until input is waiting, `ms` milliseconds have passed, or the terminal's
+  // contents became unknown (see TakeRepaint); true when input is waiting. Signals
+  // that arrive meanwhile are handled inside.
   virtual bool WaitInput(std::uint32_t ms) = 0;
 
   // Lets `ms` milliseconds pass without reading input (typed keys stay queued).
-  // Signals that arrive meanwhile are handled inside.
-  virtual void Sleep(std::uint32_t ms) = 0;
+  // Signals that arrive meanwhile are handled inside. Returns false when it was cut
+  // short because the terminal's contents became unknown (resized, resumed), so the
+  // caller can repaint at once and sleep the rest; true when the whole time passed.
+  virtual bool Sleep(std::uint32_t ms) = 0;
 
   // Monotonic milliseconds, for time-outs such as the lone Escape key.
   virtual std::uint64_t NowMs() = 0;

@@ -48,11 +48,12 @@ bool ScriptedTerminal::WaitInput(std::uint32_t ms) {
   return !pending.empty() || (hungUp_ && next_ >= chunks_.size());
 }
 
-void ScriptedTerminal::Sleep(std::uint32_t ms) {
+bool ScriptedTerminal::Sleep(std::uint32_t ms) {
   if (onSleep) onSleep(ms);
   Release();
   clock += ms;
   sleeps.push_back(ms);
+  return true;
 }
 
 bool ScriptedTerminal::TakeRepaint() {

@@ -44,7 +44,7 @@ class ScriptedTerminal : public console::Terminal {
   void Write(const char* data, std::size_t size) override;
   std::size_t Read(unsigned char* buffer, std::size_t max) override;
   bool WaitInput(std::uint32_t ms) override;
-  void Sleep(std::uint32_t ms) override;
+  bool Sleep(std::uint32_t ms) override;
   std::uint64_t NowMs() override { return clock; }
   console::WindowSize Size() override { return size_; }
   bool TakeRepaint() override;

@@ -193,7 +193,7 @@ TEST_F(BattleScreenTest, ManaCellsFillFromTheRight) {
       EXPECT_EQ(Char(23 + offset, 8), ' ');
       EXPECT_EQ(Attr(23 + offset, 8), mana.cells[offset] == '#' ? kMana : kWhite) << offset;
     }
-    EXPECT_EQ(Attr(28, 8), testsupport::kTerminalColours);
+    EXPECT_EQ(Attr(28, 8), testsupport::kStartColours);
     EXPECT_EQ(CursorColumn(), 0);
     EXPECT_EQ(CursorRow(), 0);
   }

@@ -193,7 +193,7 @@ TEST_F(CombatTest, TackleGainsManaUpToFive) {
     state::hero.heroMana = mana.before;
     EXPECT_EQ(Act(kTackle, 0), Caused(5));
     EXPECT_EQ(state::hero.heroMana, mana.after);
-    EXPECT_EQ(Attr(27, 8) != testsupport::kTerminalColours, mana.panelDrawn);
+    EXPECT_EQ(Attr(27, 8) != testsupport::kStartColours, mana.panelDrawn);
   }
 }
 

@@ -75,6 +75,13 @@ const DecoderRow kDecoderRows[] = {
     {"z", "z", 'Z', 0x2C, 'z', 0},
     {"shift z", "Z", 'Z', 0x2C, 'Z', kShift},
     {"alt z", "\x1bz", 'Z', 0x2C, 'z', kAlt},
+    // The characters that would start a terminal's reply string are keys like any
+    // other: the game asks the terminal nothing, so no reply can come.
+    {"alt shift p", "\x1bP", 'P', 0x19, 'P', kShift | kAlt},
+    {"alt shift x", "\x1bX", 'X', 0x2D, 'X', kShift | kAlt},
+    {"alt bracket", "\x1b]", 0xDD, 0x1B, ']', kAlt},
+    {"alt underscore", "\x1b_", 0xBD, 0x0C, '_', kShift | kAlt},
+    {"alt caret", "\x1b^", '6', 0x07, '^', kShift | kAlt},
     {"digit", "1", '1', 0x02, '1', 0},
     {"alt digit",
      "\x1b"
@@ -95,6 +102,21 @@ const DecoderRow kDecoderRows[] = {
     {"no code page glyph", "\xe2\x82\xac", 0, 0, '?', 0},
     {"four-byte character", "\xf0\x9f\x98\x80", 0, 0, '?', 0},
 };
+
+// An Alt key is complete at once: a key typed a moment later is a key of its own.
+TEST(KeyDecoder, AKeyTypedAfterAnAltKeyIsNotSwallowed) {
+  for (const char* alt : {"\x1bP", "\x1b]", "\x1bX", "\x1b_", "\x1b^", "\x1bz"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(alt)));
+    KeyDecoder decoder;
+    std::vector<KeyRecord> keys = Decode(decoder, alt, 0);
+    const std::vector<KeyRecord> later = Decode(decoder, "z", 20);
+    keys.insert(keys.end(), later.begin(), later.end());
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].character, static_cast<std::uint8_t>(alt[1]));
+    EXPECT_EQ(keys[1].character, 'z');
+    EXPECT_EQ(keys[1].modifiers, 0u);
+  }
+}
 
 TEST(KeyDecoder, DecodesEachSequenceWholeAndSplitAtEveryByte) {
   for (const DecoderRow& row : kDecoderRows) {
@@ -146,11 +168,6 @@ TEST(KeyDecoder, DropsUnknownAndMalformedInputWhole) {
       "\x1b[1;2;3;4;5;6A",           // too many parameters
       "\x1b[11111111111111111111A",  // longer than any key
       "\x1b[ q",                     // with an intermediate byte
-      "\x1b]0;title\x07",            // OSC ended by BEL
-      "\x1b]11;rgb:0/0/0\x1b\\",     // OSC ended by ST
-      "\x1bPq#0;2;0;0;0\x1b\\",      // DCS
-      "\x1b_app\x1b\\",              // APC
-      "\x1b^pm\x07",                 // PM
       "\x80\x9b\x9f",                // raw C1 bytes
       "\xc3",                        // UTF-8 lead broken off
       "\xe2\x28",                    // bad continuation: the 0x28 '(' is read afresh

@@ -1,6 +1,6 @@
 // The renderer: its bytes, fed into a terminal emulator, must show the screen
-// model's characters and colours, send nothing when nothing changed, and leave
-// alone what the game never wrote.
+// model's characters and colours over the whole window, whatever the terminal's own
+// colours and contents were, and send nothing when nothing changed.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
@@ -14,8 +14,6 @@
 
 namespace {
 
-using testsupport::kTerminalColours;
-
 // A terminal emulator of a given size that the renderer's output is played into.
 class Emulator {
  public:
@@ -23,6 +21,13 @@ class Emulator {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    // A light theme: the terminal's own colours are black on white, so a cell left
+    // in them shows as a white patch in the game's black window.
+    VTermColor black, white;
+    vterm_color_rgb(&black, 0, 0, 0);
+    vterm_color_rgb(&white, 255, 255, 255);
+    vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
     vterm_screen_reset(screen_, 1);
   }
   ~Emulator() { vterm_free(vt_); }
@@ -51,15 +56,24 @@ class Emulator {
   }
   int columns() const { return columns_; }
   int rows() const { return rows_; }
+  bool CursorVisible() const { return cursorVisible_; }
 
  private:
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<Emulator*>(user)->cursorVisible_ = value->boolean;
+    return 1;
+  }
+  VTermScreenCallbacks callbacks_{nullptr, nullptr, nullptr, SetTermProp,
+                                  nullptr, nullptr, nullptr, nullptr};
+  bool cursorVisible_ = true;
   int columns_;
   int rows_;
   VTerm* vt_;
   VTermScreen* screen_;
 };
 
-// The console colour an emulator colour shows, or kTerminalColours for the default.
+// The console colour an emulator colour shows, or -1 for the terminal's own.
 int ConsoleColour(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
     return -1;
@@ -129,9 +143,9 @@ void ExpectLinuxConsoleAgrees(const std::string& bytes) {
 
 class ConsoleRenderTest : public testsupport::GameTest {
  protected:
-  // Every visible cell of the model against the emulator; unwritten ones must show
-  // what the emulator had before (`untouched`, 0 for a never-written cell).
-  void ExpectShowsModel(const Emulator& emulator, std::uint32_t untouched = 0) {
+  // Every cell of the window against the model: its glyph and both its colours, so
+  // a cell left in the terminal's own colours fails.
+  void ExpectShowsModel(const Emulator& emulator) {
     const console::ScreenBuffer& screen = console::testing::Screen();
     int mismatches = 0;
     for (int row = 0; row < emulator.rows() && mismatches < 5; ++row) {
@@ -139,33 +153,31 @@ class ConsoleRenderTest : public testsupport::GameTest {
         const console::Cell& cell = screen.cells[row][column];
         const VTermScreenCell shown = emulator.Cell(column, row);
         SCOPED_TRACE(::testing::Message() << "cell " << column << "," << row);
-        if (!cell.written) {
-          if (shown.chars[0] != untouched) ++mismatches;
-          EXPECT_EQ(shown.chars[0], untouched);
-          continue;
-        }
+        ASSERT_TRUE(cell.written);
         const char32_t glyph = console::GlyphOf(cell.character);
         const int fg = ConsoleColour(shown.fg, true);
         const int bg = ConsoleColour(shown.bg, false);
-        const bool same = shown.chars[0] == glyph &&
-                          (cell.attribute == kTerminalColours
-                               ? fg == -1 && bg == -1
-                               : fg == (cell.attribute & 15) && bg == (cell.attribute >> 4));
+        const bool same =
+            shown.chars[0] == glyph && fg == (cell.attribute & 15) && bg == (cell.attribute >> 4);
         if (!same) ++mismatches;
         EXPECT_EQ(shown.chars[0], static_cast<std::uint32_t>(glyph));
-        if (cell.attribute == kTerminalColours) {
-          EXPECT_EQ(fg, -1);
-          EXPECT_EQ(bg, -1);
-        } else {
-          EXPECT_EQ(fg, cell.attribute & 15);
-          EXPECT_EQ(bg, cell.attribute >> 4);
-        }
+        EXPECT_EQ(fg, cell.attribute & 15);
+        EXPECT_EQ(bg, cell.attribute >> 4);
         EXPECT_EQ(shown.attrs.bold, 0u);
       }
     }
     const VTermPos cursor = emulator.Cursor();
     EXPECT_EQ(cursor.col, std::min(screen.cursorColumn, emulator.columns() - 1));
     EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.rows() - 1));
+  }
+
+  // The window painted once, as at the start of the game; what that wrote is
+  // forgotten, so a test sees only its own changes.
+  void PaintWindow() {
+    console::MoveCursor(0, 0);
+    console::testing::FlushNow();
+    terminal().output.clear();
+    terminal().writeCalls = 0;
   }
 
   // Flushes and plays what was written into the emulator.
@@ -188,8 +200,7 @@ class ConsoleRenderTest : public testsupport::GameTest {
           break;
         case 2:
           if (random() % 10 == 0) console::ClearScreen();
-          // Scrolling turns every never-written cell into a blank in the terminal's
-          // own colours, among the coloured ones.
+          // Scrolling brings a blank row in the current colours.
           if (random() % 10 == 1) {
             console::MoveCursor(0, 29);
             console::WriteNewline();
@@ -238,7 +249,7 @@ TEST_F(ConsoleRenderTest, RandomScreensShowAsTheModelHasThem) {
 // normal one, or goes back to the terminal's own colours, starts from a reset.
 TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
   struct Case {
-    int from, to;  // attributes, kTerminalColours for the terminal's own
+    int from, to;  // attributes
     const char* sgr;
   };
   const Case cases[] = {
@@ -250,28 +261,20 @@ TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
       {0x0F, 0x07, "\x1b[0;37;40m"},  // bright to normal foreground
       {0x9F, 0x1F, "\x1b[0;97;44m"},  // bright to normal background
       {0x8C, 0x0C, "\x1b[0;91;40m"},  // the foreground kept, the background dropped
-      {0x0F, kTerminalColours, "\x1b[0m"},
-      {0x01, kTerminalColours, "\x1b[0m"},
-      {kTerminalColours, 0x1E, "\x1b[93;44m"},  // just after a reset
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.from << " to " << c.to);
     SetUp();
     terminal().output.clear();
-    // "x" in `from` and "y" after it in `to`; the terminal's own colours only come
-    // before the first SetColor.
+    // The window is painted once; then "x" in `from` and "y" after it in `to`.
+    PaintWindow();
     const auto write = [](int attribute, int column, const char* text) {
-      if (attribute != kTerminalColours) console::SetColor(static_cast<std::uint8_t>(attribute));
+      console::SetColor(static_cast<std::uint8_t>(attribute));
       console::MoveCursor(static_cast<std::uint8_t>(column), 3);
       console::WriteText(text);
     };
-    if (c.from == kTerminalColours) {
-      write(c.from, 10, "x");
-      write(c.to, 11, "y");
-    } else {
-      write(c.to, 11, "y");
-      write(c.from, 10, "x");
-    }
+    write(c.to, 11, "y");
+    write(c.from, 10, "x");
     console::MoveCursor(12, 3);
     console::testing::FlushNow();
     const std::string& out = terminal().output;
@@ -282,19 +285,24 @@ TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
   }
 }
 
-// Nothing is known of the terminal's colours at start or after a repaint: the first
-// change is a complete one.
-TEST_F(ConsoleRenderTest, TheFirstColourAfterStartOrRepaintIsComplete) {
+// Nothing is known of the terminal at start or after a repaint: it is cleared in its
+// own colours, and the first colour after that sets both halves.
+TEST_F(ConsoleRenderTest, StartAndRepaintClearThenSetBothColours) {
   console::SetColor(0x0D);
   console::MoveCursor(5, 5);
   console::WriteText("x");
-  console::testing::FlushNow();
-  EXPECT_EQ(terminal().output, "\x1b[6;6H\x1b[0;95;40mx");
-  terminal().output.clear();
-  terminal().RequestRepaint();
-  console::testing::FlushNow();
-  EXPECT_EQ(terminal().output.substr(0, 4), "\x1b[0m");
-  EXPECT_NE(terminal().output.find("\x1b[95;40mx"), std::string::npos);
+  for (int flush = 0; flush < 2; ++flush) {
+    SCOPED_TRACE(flush == 0 ? "start" : "repaint");
+    terminal().output.clear();
+    if (flush == 1) terminal().RequestRepaint();
+    console::testing::FlushNow();
+    const std::string& out = terminal().output;
+    const std::size_t clear = out.find("\x1b[0m\x1b[H\x1b[2J");
+    ASSERT_NE(clear, std::string::npos);
+    EXPECT_EQ(out.find("\x1b[", clear + 11), clear + 11);
+    EXPECT_EQ(out.substr(clear + 11, 8), "\x1b[37;40m");
+    EXPECT_NE(out.find("\x1b[95mx"), std::string::npos);
+  }
 }
 
 TEST_F(ConsoleRenderTest, FullRepaintModeShowsTheSame) {
@@ -313,6 +321,7 @@ TEST_F(ConsoleRenderTest, FullRepaintModeShowsTheSame) {
 }
 
 TEST_F(ConsoleRenderTest, AFlushWithNoChangeWritesNothing) {
+  PaintWindow();
   console::SetColor(0x0F);
   console::MoveCursor(4, 2);
   console::WriteText("Village");
@@ -330,6 +339,7 @@ TEST_F(ConsoleRenderTest, AFlushWithNoChangeWritesNothing) {
 
 TEST_F(ConsoleRenderTest, OnlyPausesThePlayerCanSeeFlush) {
   Script({"", "", ""});
+  PaintWindow();
   console::WriteText("arrow");
   console::Pause(5);
   EXPECT_EQ(terminal().writeCalls, 0u);
@@ -341,11 +351,15 @@ TEST_F(ConsoleRenderTest, OnlyPausesThePlayerCanSeeFlush) {
   EXPECT_EQ(terminal().writeCalls, 2u);
 }
 
-TEST_F(ConsoleRenderTest, CellsNeverWrittenKeepWhatTheTerminalShowed) {
-  Emulator emulator(120, 30);
+// The game brings its own black window: what the terminal showed before, in its own
+// colours, is painted over to the last cell, also where the game never writes.
+TEST_F(ConsoleRenderTest, TheWholeWindowIsPaintedOverWhatTheTerminalShowed) {
+  Emulator emulator(130, 32);
+  terminal().Resize(130, 32);
   std::string shell;
-  for (int row = 0; row < 30; ++row) {
-    shell += "\x1b[" + std::to_string(row + 1) + "H" + std::string(120, 'Q');
+  for (int row = 0; row < 32; ++row) {
+    shell += "\x1b[" + std::to_string(row + 1) + "H\x1b[3" + std::to_string(row % 8) + "m" +
+             std::string(130, 'Q');
   }
   emulator.Feed(shell);
   console::MoveCursor(10, 3);
@@ -354,10 +368,13 @@ TEST_F(ConsoleRenderTest, CellsNeverWrittenKeepWhatTheTerminalShowed) {
   console::MoveCursor(119, 5);
   console::WriteText("ab");
   FlushInto(emulator);
-  ExpectShowsModel(emulator, 'Q');
+  ExpectShowsModel(emulator);
+  EXPECT_EQ(ConsoleColour(emulator.Cell(129, 31).bg, false), 0);
+  EXPECT_EQ(emulator.Cell(129, 31).chars[0], static_cast<std::uint32_t>(' '));
 }
 
 TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarks) {
+  PaintWindow();
   console::MoveCursor(4, 9);
   console::WriteText("@");
   console::testing::FlushNow();
@@ -407,31 +424,80 @@ TEST_F(ConsoleRenderTest, ARepaintClearsAndResendsEveryWrittenCell) {
   ExpectShowsModel(emulator);
 }
 
-TEST_F(ConsoleRenderTest, ATooSmallWindowShowsANoticeUntilItGrows) {
+// The notice wraps between words to the window's width, whole at any width from 20
+// columns, on the console's black over the whole window.
+TEST_F(ConsoleRenderTest, ATooSmallWindowShowsAWrappedNoticeUntilItGrows) {
   console::MoveCursor(4, 12);
   console::WriteText("statistics");
-  terminal().Resize(60, 15);
-  Emulator small(60, 15);
-  FlushInto(small);
-  EXPECT_EQ(small.Text(0), "morvel needs a terminal of at least 78 x 18 (this one is 60 ");
-  EXPECT_EQ(small.Text(12), std::string(60, ' '));
+  struct Size {
+    int columns, rows;
+    int lines;
+  };
+  for (const Size size :
+       {Size{60, 15, 2}, Size{77, 18, 1}, Size{120, 17, 1}, Size{20, 6, 4}, Size{33, 3, 3}}) {
+    SCOPED_TRACE(::testing::Message() << size.columns << " x " << size.rows);
+    terminal().Resize(static_cast<std::uint16_t>(size.columns),
+                      static_cast<std::uint16_t>(size.rows));
+    Emulator emulator(size.columns, size.rows);
+    FlushInto(emulator);
+    std::string words;
+    int lastLine = -1;
+    for (int row = 0; row < size.rows; ++row) {
+      std::string line = emulator.Text(row);
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (line.empty()) continue;
+      EXPECT_NE(line[0], ' ');
+      words += (words.empty() ? "" : " ") + line;
+      lastLine = row;
+      for (int column = 0; column < size.columns; ++column) {
+        EXPECT_EQ(ConsoleColour(emulator.Cell(column, row).bg, false), 0);
+      }
+    }
+    EXPECT_EQ(words, "morvel needs a terminal of at least 78 x 18 (this one is " +
+                         std::to_string(size.columns) + " x " + std::to_string(size.rows) + ")");
+    EXPECT_EQ(lastLine, size.lines - 1);
+    EXPECT_EQ(ConsoleColour(emulator.Cell(size.columns - 1, size.rows - 1).bg, false), 0);
+    // A way out leaves the shell's prompt below the notice.
+    EXPECT_GE(terminal().exitRow, size.lines);
+  }
   // Nothing new while it stays that small.
   const std::size_t writes = terminal().writeCalls;
   console::testing::FlushNow();
   EXPECT_EQ(terminal().writeCalls, writes);
-
-  // One column short of the ending's widest line is still too small; the line
-  // itself fits.
-  terminal().Resize(77, 18);
-  Emulator narrow(77, 18);
-  FlushInto(narrow);
-  EXPECT_EQ(narrow.Text(0).substr(0, 35), "morvel needs a terminal of at least");
 
   terminal().Resize(78, 18);
   Emulator large(78, 18);
   FlushInto(large);
   ExpectShowsModel(large);
   EXPECT_EQ(large.Text(12).substr(4, 10), "statistics");
+}
+
+// Hidden while the game draws and waits for keys; shown, at the insertion point,
+// while a line is read; hidden again after it.
+TEST_F(ConsoleRenderTest, TheCursorIsShownOnlyWhileALineIsRead) {
+  Emulator emulator(120, 30);
+  console::MoveCursor(0, 2);
+  console::WriteText("name :");
+  FlushInto(emulator);
+  EXPECT_FALSE(emulator.CursorVisible());
+
+  // The script runs out while ReadLine waits for more typing: the terminal then
+  // shows what the player sees.
+  char name[32];
+  std::size_t fed = terminal().output.size();
+  Script({"ab"});
+  EXPECT_THROW(console::ReadLine(name, sizeof name), testsupport::ScriptExhausted);
+  emulator.Feed(terminal().output.substr(fed));
+  EXPECT_TRUE(emulator.CursorVisible());
+  EXPECT_EQ(emulator.Cursor().col, 8);
+  EXPECT_EQ(emulator.Cursor().row, 2);
+
+  fed = terminal().output.size();
+  Script({"\r"});
+  console::ReadLine(name, sizeof name);
+  console::testing::FlushNow();
+  emulator.Feed(terminal().output.substr(fed));
+  EXPECT_FALSE(emulator.CursorVisible());
 }
 
 TEST_F(ConsoleRenderTest, TellsTheTerminalTheRowBelowThePicture) {

@@ -10,7 +10,7 @@
 namespace {
 
 using testsupport::GameTest;
-using testsupport::kTerminalColours;
+using testsupport::kStartColours;
 
 class ConsoleScreenTest : public GameTest {};
 
@@ -34,7 +34,7 @@ TEST_F(ConsoleScreenTest, TextWrapsAtTheRightEdgeAndScrollsAtTheBottom) {
 
 TEST_F(ConsoleScreenTest, ClearScreenBlanksInTheCurrentAttribute) {
   console::WriteText("x");
-  EXPECT_EQ(Attr(0, 0), kTerminalColours);
+  EXPECT_EQ(Attr(0, 0), kStartColours);
   console::SetColor(0x40);
   console::ClearScreen();
   for (int row : {0, 15, 29}) {
@@ -56,7 +56,7 @@ TEST_F(ConsoleScreenTest, ClearScreenLeavesColumnsPast512OfAWiderBuffer) {
   EXPECT_EQ(Char(511, 0), ' ');
   EXPECT_EQ(Attr(511, 0), 0x40);
   EXPECT_EQ(Char(512, 0), 'x');
-  EXPECT_EQ(Attr(512, 0), kTerminalColours);
+  EXPECT_EQ(Attr(512, 0), kStartColours);
   EXPECT_EQ(Char(599, 0), 'x');
 }
 
@@ -66,7 +66,7 @@ TEST_F(ConsoleScreenTest, WritesAtTheCursorInTheCurrentAttribute) {
   EXPECT_EQ(CursorColumn(), 10);
   EXPECT_EQ(CursorRow(), 5);
   EXPECT_EQ(Char(10, 5), ' ');
-  EXPECT_EQ(Attr(10, 5), kTerminalColours);
+  EXPECT_EQ(Attr(10, 5), kStartColours);
 
   console::SetColor(0x0D);
   console::WriteUnsigned(0);
@@ -93,9 +93,9 @@ TEST_F(ConsoleScreenTest, MoveCursorOutsideTheScreenIsRefused) {
 }
 
 // The model sets up its cells only as far as a window has reached. A game started
-// over cells an earlier one wrote must still find them unwritten when its window grows
+// over cells an earlier one wrote must still find them blank when its window grows
 // there, wider first and then taller.
-TEST_F(ConsoleScreenTest, CellsAWindowGrowsOverAreNeverWritten) {
+TEST_F(ConsoleScreenTest, CellsAWindowGrowsOverAreFreshBlanks) {
   terminal().Resize(300, 60);
   console::SetColor(0x4E);
   for (std::uint8_t row : {10, 50}) {
@@ -109,11 +109,9 @@ TEST_F(ConsoleScreenTest, CellsAWindowGrowsOverAreNeverWritten) {
   console::testing::FlushNow();
   terminal().Resize(300, 60);
   console::testing::FlushNow();
-  const console::ScreenBuffer& screen = console::testing::Screen();
   for (int row : {10, 50}) {
     EXPECT_EQ(Row(row), std::string(300, ' '));
-    EXPECT_FALSE(screen.cells[row][250].written);
-    EXPECT_EQ(Attr(250, row), kTerminalColours);
+    EXPECT_EQ(Attr(250, row), kStartColours);
   }
 }
 

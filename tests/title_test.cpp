@@ -73,8 +73,8 @@ TEST_F(TitleTest, PrintsOverTheScreenInTheTerminalsOwnColours) {
   for (int row : {15, 16}) EXPECT_EQ(Row(row).substr(0, 60), "    " + filler.substr(4));
   EXPECT_EQ(Row(17).substr(0, 60), filler);
   for (int column : {0, 4, 35}) {
-    EXPECT_EQ(Attr(column, 1), testsupport::kTerminalColours) << column;
-    EXPECT_EQ(Attr(column, 14), testsupport::kTerminalColours) << column;
+    EXPECT_EQ(Attr(column, 1), testsupport::kStartColours) << column;
+    EXPECT_EQ(Attr(column, 14), testsupport::kStartColours) << column;
   }
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 using testsupport::GameTest;
-using testsupport::kTerminalColours;
+using testsupport::kStartColours;
 
 const std::string kHelpText =
     "left & right to move, UP to enter another map, Z to select and make action. ";
@@ -93,9 +93,9 @@ TEST_F(VillageTest, FirstFrameIsInTheTerminalsColoursAndLaterOnesInWhite) {
   EXPECT_EQ(Row(14).substr(0, 77), kHelpText + " ");
   EXPECT_EQ(CursorColumn(), 76);
   EXPECT_EQ(CursorRow(), 14);
-  EXPECT_EQ(Attr(48, 9), kTerminalColours);
-  EXPECT_EQ(Attr(10, 12), kTerminalColours);
-  EXPECT_EQ(Attr(20, 13), kTerminalColours);
+  EXPECT_EQ(Attr(48, 9), kStartColours);
+  EXPECT_EQ(Attr(10, 12), kStartColours);
+  EXPECT_EQ(Attr(20, 13), kStartColours);
   EXPECT_EQ(Attr(25, 9), 13);
   EXPECT_EQ(Attr(0, 14), 15);
   EXPECT_EQ(Attr(75, 14), 15);

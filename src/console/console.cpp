@@ -177,8 +177,18 @@ void CopyText(const char* source, char* target) {
 void Pause(std::uint32_t milliseconds) {
   // The battle's 5 ms pause falls between reprinting the picture and drawing the
   // action arrow again; flushing there would make the arrow flicker.
-  if (milliseconds >= kVisiblePauseMs) Present();
-  Active().Sleep(milliseconds);
+  const bool seen = milliseconds >= kVisiblePauseMs;
+  if (seen) Present();
+  Terminal& active = Active();
+  const std::uint64_t end = active.NowMs() + milliseconds;
+  // A resize or a resume during a long pause (the story's second a row) shows at
+  // once, not when the pause is over.
+  for (std::uint32_t left = milliseconds; !active.Sleep(left);) {
+    if (seen) Present();
+    const std::uint64_t now = active.NowMs();
+    if (now >= end) break;
+    left = static_cast<std::uint32_t>(end - now);
+  }
 }
 
 KeyEvent PollKey() {
@@ -194,7 +204,9 @@ KeyEvent PollKey() {
     result = KeyEvent{true, translated.scanCode, translated.character};
     break;
   }
-  FlushKeys();
+  // The rest of what was read is dropped; bytes that arrive from now on are the next
+  // poll's, so a key pressed while the game draws is never lost.
+  DropKeys(decoder);
   return result;
 }
 
@@ -203,6 +215,8 @@ KeyEvent WaitKey() {
   Present();
   for (;;) {
     Pause(10);
+    // A resize or a resume while a message waits shows without a key.
+    Present();
     const KeyEvent key = PollKey();
     if (key.hasKey) return key;
   }
@@ -253,6 +267,8 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
   }
   char line[kLineLimit];
   std::uint32_t length = 0;
+  // The cursor marks where typing goes, for as long as the line is read.
+  screen.cursorVisible = true;
   // Input waiting now belongs to the line, as do keys a previous ReadLine left
   // queued behind its Enter (a line typed ahead); PollKey leaves no others.
   bool waited = false;
@@ -261,6 +277,7 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
     const std::size_t got = ReadWaiting(kReadChunk);
     if (waited && got == 0 && !HasKey(decoder)) {
       // Input was reported and none came: end of input, nothing more will be typed.
+      screen.cursorVisible = false;
       consoleState.lineCount = 0;
       return 0;
     }
@@ -298,6 +315,7 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
     waited = terminal->WaitInput(kEscapeTimeoutMs);
   }
   WriteNewline();
+  screen.cursorVisible = false;
   // What the console's line read would leave: at most maximum - 1 characters and
   // the terminator; the rest of a longer line is dropped.
   const std::uint32_t kept = length < maximum - 1 ? length : maximum - 1;

@@ -426,8 +426,6 @@ void Step(KeyDecoder& d, std::uint8_t byte) {
         StartSequence(d, DecoderMode::kCsi);
       } else if (byte == 'O') {
         StartSequence(d, DecoderMode::kSs3);
-      } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-        d.mode = DecoderMode::kString;
       } else if (byte == 0x1B) {
         // ESC ESC: the first is the Escape key, the second a new start.
         Push(d, kEscapeKey, 0x1B, 0);
@@ -484,23 +482,6 @@ void Step(KeyDecoder& d, std::uint8_t byte) {
         Push(d, FunctionKey(byte - 'A' + 1), 0, d.altPrefix ? kLeftAltPressed : 0);
       } else if (byte == 0x1B) {
         d.mode = DecoderMode::kEscape;
-      }
-      return;
-    case DecoderMode::kString:
-      if (byte == 0x07) {
-        d.mode = DecoderMode::kGround;
-      } else if (byte == 0x1B) {
-        d.mode = DecoderMode::kStringEsc;
-      }
-      return;
-    case DecoderMode::kStringEsc:
-      if (byte == '\\') {
-        d.mode = DecoderMode::kGround;  // ST
-      } else {
-        // Any other escape also ends the string, and starts something new.
-        d.mode = DecoderMode::kEscape;
-        d.altPrefix = false;
-        Step(d, byte);
       }
       return;
     case DecoderMode::kUtf8:

@@ -36,13 +36,11 @@ inline constexpr int kParameterSize = 16;
 
 enum class DecoderMode : std::uint8_t {
   kGround,
-  kEscape,     // after ESC
-  kCsi,        // ESC [ ...
-  kSs3,        // ESC O ...
-  kLinuxF,     // ESC [ [ (the Linux console's F1-F5)
-  kString,     // OSC, DCS, APC, PM, SOS: up to BEL or ST
-  kStringEsc,  // an ESC inside a string
-  kUtf8,       // inside a multi-byte character
+  kEscape,  // after ESC
+  kCsi,     // ESC [ ...
+  kSs3,     // ESC O ...
+  kLinuxF,  // ESC [ [ (the Linux console's F1-F5)
+  kUtf8,    // inside a multi-byte character
 };
 
 struct KeyDecoder {

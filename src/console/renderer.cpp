@@ -11,15 +11,31 @@ namespace {
 
 constexpr char kSyncBegin[] = "\x1b[?2026h";
 constexpr char kSyncEnd[] = "\x1b[?2026l";
-constexpr std::size_t kHead = sizeof(kSyncBegin) - 1;
+constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr std::size_t kSyncBeginSize = sizeof(kSyncBegin) - 1;
+constexpr std::size_t kCursorSize = sizeof(kHideCursor) - 1;
+// The head of the output is kept free for what a large flush starts with.
+constexpr std::size_t kHead = kSyncBeginSize + kCursorSize;
+
+// A large flush is a new picture: it goes out inside the synchronized-output marks,
+// and a cursor that is shown (a line being read) is out of sight while it is drawn.
+bool StartsLarge(const Renderer& r) {
+  return !r.pieceSent && r.used - kHead > kSyncThreshold;
+}
 
 void Send(Renderer& r, Terminal& terminal) {
   if (r.used == kHead) return;
   std::size_t start = kHead;
-  if (!r.pieceSent && r.used - kHead > kSyncThreshold) {
-    // Only a large flush is wrapped; a first piece is large by definition.
-    std::memcpy(r.out, kSyncBegin, kHead);
-    start = 0;
+  if (StartsLarge(r)) {
+    // A first piece is large by definition.
+    if (r.cursorShown == 1) {
+      start -= kCursorSize;
+      std::memcpy(r.out + start, kHideCursor, kCursorSize);
+      r.cursorShown = 0;
+    }
+    start -= kSyncBeginSize;
+    std::memcpy(r.out + start, kSyncBegin, kSyncBeginSize);
   }
   terminal.Write(r.out + start, r.used - start);
   r.used = kHead;
@@ -71,7 +87,7 @@ int ColourCode(int nibble, bool background) {
 // background as blink, and a later 30-37 or 40-47 clears neither, so dropping from
 // bright to normal, or back to the terminal's own colours, resets everything first.
 std::size_t Sgr(int from, std::uint16_t to, char* out) {
-  if (to == kDefaultAttribute) {
+  if (to == kTerminalColours) {
     std::memcpy(out, "\x1b[0m", 4);
     return 4;
   }
@@ -82,7 +98,7 @@ std::size_t Sgr(int from, std::uint16_t to, char* out) {
   bool sendFg = true;
   bool sendBg = true;
   bool reset = from < 0;
-  if (from >= 0 && from != kDefaultAttribute) {
+  if (from >= 0 && from != kTerminalColours) {
     const int oldFg = from & 0x0F;
     const int oldBg = (from >> 4) & 0x0F;
     reset = ((oldFg & 8) && !(fg & 8)) || ((oldBg & 8) && !(bg & 8));
@@ -221,13 +237,16 @@ void SetAttribute(Renderer& r, Terminal& terminal, std::uint16_t attribute) {
   r.attribute = attribute;
 }
 
-// Nothing known of the terminal yet: no cursor, no colours, no rows sent.
+// Nothing known of the terminal yet: no cursor, no colours, no rows sent. The first
+// flush clears it and paints the whole window.
 void Start(Renderer& r) {
   r.exitRow = -1;
   r.lowestRow = -1;
   r.cursorColumn = -1;
   r.cursorRow = -1;
   r.attribute = -1;
+  r.cursorShown = -1;
+  r.clearFirst = true;
   r.started = true;
 }
 
@@ -237,44 +256,88 @@ void ForgetAll(Renderer& r, int rows, int columns) {
   }
 }
 
+// Starts from a known terminal: blank, in its own colours. The game's black blanks
+// are then painted as cells like any other (an erase with a coloured background is
+// not the same on every terminal).
 void ClearTerminal(Renderer& r, Terminal& terminal, WindowSize window) {
-  // Default colours: an erase with a coloured background is not the same everywhere.
   Append(r, terminal, "\x1b[0m\x1b[H\x1b[2J", 11);
-  r.attribute = kDefaultAttribute;
+  r.attribute = kTerminalColours;
   r.cursorColumn = 0;
   r.cursorRow = 0;
   // Only the window's cells: a larger window comes with another clear.
-  const Cell blank{' ', true, kDefaultAttribute};
+  const Cell blank{' ', true, kTerminalColours};
   const int rows = std::min<int>(window.rows, kMaxRows);
   const int columns = std::min<int>(window.columns, kMaxColumns);
   for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
 }
 
-void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
-  if (r.noticeShown && r.noticeSize.columns == window.columns && r.noticeSize.rows == window.rows) {
-    return;
-  }
-  ClearTerminal(r, terminal, window);
-  char text[96];
+// "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)", with the
+// blanks inside each size as kKeepTogether so a line never breaks there.
+constexpr char kKeepTogether = '\x01';
+
+std::size_t NoticeText(WindowSize window, char* text) {
   std::size_t len = 0;
   auto add = [&](const char* s) {
     const std::size_t n = std::strlen(s);
     std::memcpy(text + len, s, n);
     len += n;
   };
+  auto size = [&](int columns, int rows) {
+    len += Digits(columns, text + len);
+    add("\x01x\x01");
+    len += Digits(rows, text + len);
+  };
   add("morvel needs a terminal of at least ");
-  len += Digits(kNoticeColumns, text + len);
-  add(" x ");
-  len += Digits(kNoticeRows, text + len);
+  size(kNoticeColumns, kNoticeRows);
   add(" (this one is ");
-  len += Digits(window.columns, text + len);
-  add(" x ");
-  len += Digits(window.rows, text + len);
+  size(window.columns, window.rows);
   add(")");
-  // Clipped to the window, so the notice never wraps or scrolls.
-  Append(r, terminal, text, std::min<std::size_t>(len, window.columns));
-  r.cursorColumn = -1;
-  r.cursorRow = -1;
+  return len;
+}
+
+// The length of the line that starts at text[from]: as many whole words as fit in
+// `width`, or a piece of a word that is wider than the window.
+std::size_t NoticeLine(const char* text, std::size_t len, std::size_t from, std::size_t width) {
+  std::size_t fits = 0;
+  std::size_t end = from;
+  while (end < len) {
+    std::size_t word = end;
+    while (word < len && text[word] == ' ') ++word;
+    while (word < len && text[word] != ' ') ++word;
+    if (word - from > width) break;
+    fits = word - from;
+    end = word;
+  }
+  return fits > 0 ? fits : std::min(width, len - from);
+}
+
+// The picture cannot be shown: the notice instead, wrapped to the window, on the
+// console's black over the whole window.
+void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
+  if (r.noticeShown && r.noticeSize.columns == window.columns && r.noticeSize.rows == window.rows) {
+    return;
+  }
+  ClearTerminal(r, terminal, window);
+  SetAttribute(r, terminal, kStartAttribute);
+  char text[96];
+  const std::size_t len = NoticeText(window, text);
+  const std::size_t width = window.columns;
+  std::size_t at = 0;
+  const int rows = std::min<int>(window.rows, kMaxRows);
+  for (int row = 0; row < rows; ++row) {
+    while (at < len && text[at] == ' ') ++at;
+    const std::size_t line = at < len ? NoticeLine(text, len, at, width) : 0;
+    if (line > 0) r.lowestRow = std::max(r.lowestRow, row);
+    MoveTo(r, terminal, 0, row);
+    for (std::size_t column = 0; column < width; ++column) {
+      const char c = column < line && text[at + column] != kKeepTogether ? text[at + column] : ' ';
+      Append(r, terminal, &c, 1);
+    }
+    at += line;
+    // Pending wrap after the last column: where the cursor is depends on the terminal.
+    r.cursorColumn = -1;
+    r.cursorRow = -1;
+  }
   r.noticeShown = true;
   r.noticeSize = window;
   r.clearFirst = true;  // the picture comes back on a clean terminal
@@ -299,13 +362,21 @@ void ForgetTerminal(Renderer& renderer) {
   renderer.cursorColumn = -1;
   renderer.cursorRow = -1;
   renderer.attribute = -1;
+  renderer.cursorShown = -1;
 }
 
 void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
   if (!r.started) Start(r);
   r.used = kHead;
   r.pieceSent = false;
-  if (window.columns < kNoticeColumns || window.rows < kNoticeRows) {
+  const bool tooSmall = window.columns < kNoticeColumns || window.rows < kNoticeRows;
+  const bool cursorWanted = screen.cursorVisible && !tooSmall;
+  if (!cursorWanted && r.cursorShown != 0) {
+    // Out of sight before anything is drawn.
+    Append(r, terminal, kHideCursor, kCursorSize);
+    r.cursorShown = 0;
+  }
+  if (tooSmall) {
     ShowNotice(r, terminal, window);
   } else {
     r.noticeShown = false;
@@ -333,9 +404,9 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
         const std::size_t len = EncodeGlyph(cell.character, glyph);
         Append(r, terminal, glyph, len);
         sent[column] = cell;
-        // Blanks in the terminal's own colours look like the untouched terminal (a
-        // cleared screen), so they do not push the shell prompt's row down.
-        if (cell.character != ' ' || cell.attribute != kDefaultAttribute) {
+        // Blanks on black look like the empty console, so they do not push the
+        // shell prompt's row down.
+        if (cell.character != ' ' || (cell.attribute & 0xF0) != 0) {
           r.lowestRow = std::max(r.lowestRow, row);
         }
         if (column + 1 == window.columns) {
@@ -353,12 +424,19 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
     MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
            std::min(screen.cursorRow, rows - 1));
   }
+  // The cursor marks where the line being read goes on. A large flush hides it at its
+  // head (Send), so it is shown again at the end.
+  if (cursorWanted &&
+      (r.cursorShown != 1 || r.pieceSent || r.used - kHead + kCursorSize > kSyncThreshold)) {
+    Append(r, terminal, kShowCursor, kCursorSize);
+  }
   if (r.pieceSent || r.used - kHead > kSyncThreshold) {
     // Append keeps room for the closing mark, so it goes out in the same write.
     std::memcpy(r.out + r.used, kSyncEnd, sizeof(kSyncEnd) - 1);
     r.used += sizeof(kSyncEnd) - 1;
   }
   Send(r, terminal);
+  if (cursorWanted) r.cursorShown = 1;
   if (r.lowestRow + 1 != r.exitRow && r.lowestRow >= 0) {
     r.exitRow = r.lowestRow + 1;
     terminal.SetExitRow(static_cast<std::uint16_t>(r.exitRow));

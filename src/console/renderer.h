@@ -20,11 +20,15 @@ inline constexpr int kNoticeRows = 18;
 inline constexpr std::size_t kSyncThreshold = 256;
 inline constexpr std::size_t kOutputCapacity = 64 * 1024;
 
+// What an attribute on the terminal is after a reset (SGR 0): the terminal's own
+// colours, distinct from all 256 console attributes. The model never holds it.
+inline constexpr std::uint16_t kTerminalColours = 0x100;
+
 // All zero bits at process start (so it costs no initialised data and no pages until
 // used); the first flush sets up the rest.
 struct Renderer {
-  // What the terminal shows; `written` false means unknown (left as it was). Only the
-  // window's part is kept: every change of the window clears the terminal.
+  // What the terminal shows; `written` false means unknown. Only the window's part is
+  // kept: every change of the window clears the terminal.
   Cell sent[kMaxRows][kMaxColumns];
   bool started = false;         // the fields below that start at -1 are set
   bool fullRepaint = false;     // re-send every written cell at every flush
@@ -37,6 +41,7 @@ struct Renderer {
   int cursorColumn = 0;
   int cursorRow = 0;
   int attribute = 0;
+  int cursorShown = 0;  // 1 shown, 0 hidden
   // The output of one flush. The head is kept free for the synchronized-output mark.
   char out[kOutputCapacity] = {};
   std::size_t used = 0;
@@ -46,7 +51,7 @@ struct Renderer {
 // Back to the state at process start: nothing known of the terminal.
 void ResetRenderer(Renderer& renderer);
 // The terminal's contents became unknown (resume, resize): the next flush clears
-// it with default colours and repaints every written cell.
+// it and paints the whole window again.
 void ForgetTerminal(Renderer& renderer);
 // Sends what changed since the last flush; writes nothing when nothing changed.
 void FlushScreen(Renderer& renderer, const ScreenBuffer& screen, Terminal& terminal,

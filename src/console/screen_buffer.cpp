@@ -5,18 +5,18 @@
 
 namespace console {
 
-// Makes the cells up to the given size, where they were never set up, unwritten
-// blanks: only what a window has covered is ever touched.
+// Makes the cells up to the given size, where they were never set up, blanks in the
+// start attribute: only what a window has covered is ever touched.
 static void Prepare(ScreenBuffer& screen, int columns, int rows) {
   if (columns > screen.preparedColumns) {
     for (int row = 0; row < screen.preparedRows; ++row) {
       std::fill(screen.cells[row] + screen.preparedColumns, screen.cells[row] + columns,
-                kUnwrittenCell);
+                kBlankCell);
     }
     screen.preparedColumns = columns;
   }
   for (int row = screen.preparedRows; row < rows; ++row) {
-    std::fill(screen.cells[row], screen.cells[row] + screen.preparedColumns, kUnwrittenCell);
+    std::fill(screen.cells[row], screen.cells[row] + screen.preparedColumns, kBlankCell);
   }
   screen.preparedRows = std::max(screen.preparedRows, rows);
 }
@@ -26,7 +26,8 @@ void ResetScreen(ScreenBuffer& screen) {
   screen.rows = kMinRows;
   screen.cursorColumn = 0;
   screen.cursorRow = 0;
-  screen.attribute = kDefaultAttribute;
+  screen.attribute = kStartAttribute;
+  screen.cursorVisible = false;
   screen.preparedColumns = 0;
   screen.preparedRows = 0;
   Prepare(screen, screen.columns, screen.rows);
@@ -57,21 +58,14 @@ void SetCursor(ScreenBuffer& screen, int column, int row) {
   screen.cursorRow = row;
 }
 
-// Output below the last row moves everything up one row. What the terminal showed
-// before the game moves with it, and that is unknown, so from here on every cell
-// counts as written: blanks where the game never wrote.
+// Output below the last row moves everything up one row; the new bottom row is
+// blank in the current attribute, as the console fills it.
 static void ScrollUp(ScreenBuffer& screen) {
   for (int row = 1; row < screen.rows; ++row) {
     std::memcpy(screen.cells[row - 1], screen.cells[row], sizeof(Cell) * screen.columns);
   }
   const Cell blank{' ', true, screen.attribute};
   std::fill(screen.cells[screen.rows - 1], screen.cells[screen.rows - 1] + screen.columns, blank);
-  for (int row = 0; row < screen.rows - 1; ++row) {
-    for (int column = 0; column < screen.columns; ++column) {
-      Cell& cell = screen.cells[row][column];
-      if (!cell.written) cell = Cell{' ', true, kDefaultAttribute};
-    }
-  }
 }
 
 static void NextRow(ScreenBuffer& screen) {

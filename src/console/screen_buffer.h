@@ -18,22 +18,24 @@ inline constexpr int kMinRows = 18;
 // ClearScreen blanks at most this many columns of each row.
 inline constexpr int kClearWidth = 512;
 
-// "The terminal's own colours": the attribute before the first SetColor, distinct
-// from all 256 values SetColor can give.
-inline constexpr std::uint16_t kDefaultAttribute = 0x100;
+// The console's start attribute, light grey on black: every cell of the window holds
+// it until the program writes there, and it is the current attribute before the first
+// SetColor. The game brings its black console window with it, so a light-themed
+// terminal shows the same picture as a dark one.
+inline constexpr std::uint16_t kStartAttribute = 0x07;
 
 // All-zero bits is a cell nothing is known of. The screen model's storage starts so
-// (zeroed memory, which costs nothing until it is touched) and makes each cell an
-// unwritten blank in the terminal's own colours when the window first covers it; to
-// the renderer a zero cell is one whose contents on the terminal are unknown.
+// (zeroed memory, which costs nothing until it is touched) and makes each cell a
+// blank in the start attribute when the window first covers it; to the renderer a
+// zero cell is one whose contents on the terminal are unknown.
 struct Cell {
   std::uint8_t character = 0;
-  bool written = false;  // the program has put something here since start
+  bool written = false;  // the cell's contents are known
   std::uint16_t attribute = 0;
 };
 
-// A cell of the screen the program has not written.
-inline constexpr Cell kUnwrittenCell{' ', false, kDefaultAttribute};
+// A cell of the window the program has not written.
+inline constexpr Cell kBlankCell{' ', true, kStartAttribute};
 
 // The renderer compares whole rows of cells as bytes.
 static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell> &&
@@ -52,13 +54,16 @@ struct ScreenBuffer {
   int cursorColumn = 0;
   int cursorRow = 0;
   std::uint16_t attribute = 0;
+  // The terminal's cursor is shown (a line is being read) rather than hidden.
+  bool cursorVisible = false;
   // The cells of the first preparedRows rows' first preparedColumns columns are the
   // screen's; the others have not been set up yet. The screen never reaches past them.
   int preparedColumns = 0;
   int preparedRows = 0;
 };
 
-// Back to the state at process start: nothing written, cursor home, own colours.
+// Back to the state at process start: blanks in the start attribute, cursor home
+// and hidden.
 void ResetScreen(ScreenBuffer& screen);
 // Follows the window's size (never below the minimum, never above capacity); the
 // cells keep their contents and the cursor is kept inside. A screen still all zero is

@@ -27,7 +27,7 @@ void UnusualModes(struct termios& modes) {
   modes.c_cc[VKILL] = 0x15;
 }
 
-TEST(TitleEndToEnd, TitleInTerminalColoursThenExitRestoresTerminal) {
+TEST(TitleEndToEnd, TitleInConsoleColoursThenExitRestoresTerminal) {
   e2e::SessionOptions options;
   options.adjustModes = UnusualModes;
   PtySession game(MORVEL_BINARY, options);
@@ -40,9 +40,10 @@ TEST(TitleEndToEnd, TitleInTerminalColoursThenExitRestoresTerminal) {
   EXPECT_EQ(game.Text(0, 1, 4), "    ");
   for (int column : {4, 7, 13, 35}) {
     for (int row : {1, 3, 6, 10, 13, 14}) {
+      // The console's start colours, light grey on black, sent as such.
       e2e::CellView cell = game.Cell(column, row);
-      EXPECT_TRUE(cell.foreground.isDefault && cell.background.isDefault)
-          << "cell " << column << "," << row << " is coloured";
+      EXPECT_TRUE(cell.foreground.index == 7 && cell.background.index == 0)
+          << "cell " << column << "," << row << " is not light grey on black";
     }
   }
 

@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-static_assert(kTerminalColours == console::kDefaultAttribute);
+static_assert(kStartColours == console::kStartAttribute);
 
 void GameTest::SetUp() {
   StartFreshGame(&terminal_);

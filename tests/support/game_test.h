@@ -14,8 +14,9 @@
 
 namespace testsupport {
 
-// What Attr reports for a cell in the terminal's own colours (never set by SetColor).
-inline constexpr std::uint16_t kTerminalColours = 0x100;
+// The console's start attribute (light grey on black): what Attr reports for a cell
+// the game never wrote and for text drawn before the first SetColor.
+inline constexpr std::uint16_t kStartColours = 0x07;
 
 class GameTest : public ::testing::Test {
  protected:
@@ -30,7 +31,7 @@ class GameTest : public ::testing::Test {
 
   // The screen model's row as text, full width; cells never written read as ' '.
   std::string Row(int row) const;
-  // A cell's attribute, 0..255, or kTerminalColours.
+  // A cell's attribute, 0..255.
   std::uint16_t Attr(int column, int row) const;
   char Char(int column, int row) const;
   // The model's cursor.

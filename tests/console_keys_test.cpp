@@ -296,6 +296,36 @@ TEST_F(ConsoleKeysTest, LoneEscapeArrivesOnceNothingFollows) {
   EXPECT_EQ(polls, 3);  // read at 30 ms; not yet at 60, reported at 90
 }
 
+// A poll drops what it read itself, not a key that arrives just after its read.
+TEST_F(ConsoleKeysTest, AKeyArrivingAfterThePollReadWaitsForTheNextPoll) {
+  Script({std::string(keys::kUp), ""});
+  bool arrived = false;
+  terminal().onRead = [&] {
+    if (!arrived) terminal().pending += "z";
+    arrived = true;
+  };
+  console::Pause(30);
+  EXPECT_EQ(console::PollKey().scanCode, console::kScanUp);
+  console::Pause(30);
+  EXPECT_EQ(console::PollKey().scanCode, console::kScanZ);
+}
+
+// A message waiting for its key: a resize shows the notice at once, not at the key.
+TEST_F(ConsoleKeysTest, AResizeWhileWaitingForAKeyShowsWithoutAKey) {
+  console::WriteText("You cause 5 damage to the enemy.  > z <");
+  Script({"", "", "q"});
+  int sleeps = 0;
+  bool noticeBeforeTheKey = false;
+  terminal().onSleep = [&](std::uint32_t) {
+    if (++sleeps == 1) terminal().Resize(60, 15);
+    if (sleeps == 3) {
+      noticeBeforeTheKey = terminal().output.find("needs a terminal") != std::string::npos;
+    }
+  };
+  EXPECT_EQ(console::WaitKey().character, 'q');
+  EXPECT_TRUE(noticeBeforeTheKey);
+}
+
 TEST_F(ConsoleKeysTest, WaitKeyReturnsOnAnyKeyAndIgnoresKeysTypedBefore) {
   // Typed before the wait: the wait's first poll takes Up and drops Down.
   terminal().pending = std::string(keys::kUp) + keys::kDown;

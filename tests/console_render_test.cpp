@@ -353,6 +353,18 @@ TEST_F(ConsoleRenderTest, OnlyPausesThePlayerCanSeeFlush) {
 
 // The game brings its own black window: what the terminal showed before, in its own
 // colours, is painted over to the last cell, also where the game never writes.
+// A resize during the story's second-long pause shows at once, not when it ends.
+TEST_F(ConsoleRenderTest, AResizeCutsALongPauseShortForTheRepaint) {
+  Script({"", ""});
+  console::WriteText("Once upon a time");
+  terminal().onSleep = [&](std::uint32_t ms) {
+    if (ms == 1000) terminal().Resize(70, 20);
+  };
+  console::Pause(1000);
+  EXPECT_NE(terminal().output.find("needs a terminal"), std::string::npos);
+  EXPECT_EQ(terminal().NowMs(), 1000u);
+}
+
 TEST_F(ConsoleRenderTest, TheWholeWindowIsPaintedOverWhatTheTerminalShowed) {
   Emulator emulator(130, 32);
   terminal().Resize(130, 32);

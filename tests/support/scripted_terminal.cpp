@@ -31,6 +31,7 @@ std::size_t ScriptedTerminal::Read(unsigned char* buffer, std::size_t max) {
   const std::size_t n = std::min(max, pending.size());
   std::memcpy(buffer, pending.data(), n);
   pending.erase(0, n);
+  if (n > 0 && onRead) onRead();
   return n;
 }
 
@@ -49,11 +50,12 @@ bool ScriptedTerminal::WaitInput(std::uint32_t ms) {
 }
 
 bool ScriptedTerminal::Sleep(std::uint32_t ms) {
+  const bool repaintBefore = repaint_;
   if (onSleep) onSleep(ms);
   Release();
   clock += ms;
   sleeps.push_back(ms);
-  return true;
+  return repaintBefore || !repaint_;
 }
 
 bool ScriptedTerminal::TakeRepaint() {

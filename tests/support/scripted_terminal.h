@@ -58,8 +58,11 @@ class ScriptedTerminal : public console::Terminal {
   std::vector<std::uint32_t> sleeps;  // every Sleep's length, in order
   int exitRow = -1;                   // last SetExitRow
   // Called by every Sleep before it releases a chunk, with the pause's length: the
-  // moment a frame's picture is complete, for tests that watch every frame.
+  // moment a frame's picture is complete, for tests that watch every frame. A Resize
+  // or RequestRepaint made here cuts the sleep short, as a signal would.
   std::function<void(std::uint32_t)> onSleep;
+  // Called after every Read that delivered bytes: input that arrives right then.
+  std::function<void()> onRead;
 
  private:
   void Release();

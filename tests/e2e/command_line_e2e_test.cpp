@@ -45,11 +45,11 @@ TEST_P(CommandLine, PrintsOnTheRightStreamAndLeavesTheTerminalAlone) {
   ASSERT_TRUE(end.Exited(row.status)) << end.Describe();
   if (row.out == kUsage) {
     // What the game is, the keys of every screen, and where to read more.
-    for (const char* part :
+    for (const char* piece :
          {"role-playing game", "Usage: morvel", "Up, Down", "Z confirms", "Backspace", "Enter",
           "Left, Right", "arrow keys", "Ctrl+C", "Ctrl+Z", "man morvel"}) {
-      EXPECT_NE(game.PipedOut().find(part), std::string::npos) << part << " in\n"
-                                                               << game.PipedOut();
+      EXPECT_NE(game.PipedOut().find(piece), std::string::npos) << piece << " in\n"
+                                                                << game.PipedOut();
     }
     EXPECT_EQ(game.PipedOut().find('\x1b'), std::string::npos);
   } else {

@@ -8,15 +8,16 @@
 namespace console {
 
 // The terminal of standard input and output, taken over at the first call: raw mode,
-// signal handlers, the window size. If standard input or output is no terminal, or
-// TERM names none that can address the cursor, the game says so in one line on
-// standard error and the process ends with status 2. Lives for the whole process (a
-// function-local static, no heap).
+// signal handlers, the window size, the game's own (alternate) screen. If standard
+// input or output is no terminal, they are two different terminals, or TERM names
+// none that can address the cursor, the game says so in one line on standard error
+// and the process ends with status 2. Lives for the whole process (a function-local
+// static, no heap).
 Terminal& ProcessTerminal();
 
-// Gives the terminal back as the shell had it (colours reset, cursor shown and below
-// the game's last row, the saved modes), if the game took it over; otherwise does
-// nothing. Safe to call more than once.
+// Gives the terminal back as the shell had it (colours reset, cursor shown, paste
+// marks off, the shell's screen back, the saved modes), if the game took it over;
+// otherwise does nothing. Safe to call more than once.
 void RestoreProcessTerminal() noexcept;
 
 // Runs `game` with the safety net of the entry point: an exception out of the game,

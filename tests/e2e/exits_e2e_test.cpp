@@ -1,7 +1,8 @@
 // Every way the game can end, in a real pseudo-terminal: each one leaves the modes
 // exactly as the user had them (where the terminal still exists), the exit status a
-// shell expects, the colours reset and the cursor below the picture, and none takes
-// more than a second after the event.
+// shell expects, and the user's own screen back as it was, cell for cell, with the
+// game's screen left, the cursor shown and paste marks off; none takes more than a
+// second after the event.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
@@ -18,6 +19,13 @@ using e2e::PtySession;
 
 constexpr const char* kTitleTop = "--------------------------------";
 
+// What the user's terminal showed before the game: a few commands and their output,
+// in colours and attributes, the cursor at the start of the next row.
+constexpr const char* kUserScreen =
+    "$ ls\r\n\x1b[1;34mmaps\x1b[0m  \x1b[32mnotes.txt\x1b[0m\r\n"
+    "$ cat notes.txt\r\n\x1b[4mthe forest\x1b[0m has seven screens\r\n"
+    "\x1b[7m reversed \x1b[0m\x1b[41m on red \x1b[0m\r\n";
+
 // Modes a user might have set with stty, none of them the pty's defaults, so only a
 // verbatim restore passes.
 void UnusualModes(struct termios& modes) {
@@ -29,11 +37,20 @@ void UnusualModes(struct termios& modes) {
 e2e::SessionOptions GameOptions() {
   e2e::SessionOptions options;
   options.adjustModes = UnusualModes;
+  options.screenBefore = kUserScreen;
   return options;
 }
 
 bool IsRaw(const struct termios& modes) {
   return (modes.c_lflag & (ICANON | ECHO)) == 0 && (modes.c_lflag & ISIG) != 0;
+}
+
+// Whether the game's bytes left bracketed paste off: it was turned on, and turned off
+// after the last time it was turned on.
+bool PasteMarksLeftOff(const std::string& output) {
+  const std::size_t on = output.rfind("\x1b[?2004h");
+  const std::size_t off = output.rfind("\x1b[?2004l");
+  return on != std::string::npos && off != std::string::npos && off > on;
 }
 
 struct WayOut {
@@ -57,8 +74,10 @@ TEST_P(WaysOut, LeaveTheTerminalAsItWas) {
   e2e::SessionOptions options = GameOptions();
   if (way.nohup) options.ignoredSignals = {SIGHUP};
   PtySession game(MORVEL_BINARY, options);
+  const e2e::Snapshot before = game.Take();
   ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
   ASSERT_TRUE(IsRaw(game.Modes()));
+  ASSERT_TRUE(game.OnAlternateScreen());
 
   way.act(game);
   e2e::ExitResult end = game.WaitExit(1s);
@@ -79,11 +98,16 @@ TEST_P(WaysOut, LeaveTheTerminalAsItWas) {
     EXPECT_LT(end.CpuTime(), 300ms);
   }
   if (way.restoreWritten) {
+    EXPECT_FALSE(game.OnAlternateScreen());
+    EXPECT_EQ(e2e::Difference(before, game.Take()), "") << game.Screen();
     EXPECT_TRUE(game.PenIsDefault());
-    EXPECT_EQ(game.Cursor().column, 0);
-    EXPECT_GE(game.Cursor().row, 15) << "the prompt would land inside the title";
-    EXPECT_EQ(game.Text(4, 1, 32), kTitleTop) << "the picture stays on screen";
+    EXPECT_TRUE(PasteMarksLeftOff(game.Output()));
   }
+}
+
+// A signal sent by kill: the game gives the terminal back and dies of it.
+WayOut Killed(const char* name, int signo) {
+  return {name, [signo](PtySession& game) { game.Signal(signo); }, 0, signo, true, true};
 }
 
 const WayOut kWaysOut[] = {
@@ -96,13 +120,30 @@ const WayOut kWaysOut[] = {
      0, 0, true, true},
     {"CtrlCTyped", [](PtySession& game) { game.Send("\x03"); }, 0, SIGINT, true, true},
     {"CtrlBackslashTyped", [](PtySession& game) { game.Send("\x1c"); }, 0, SIGQUIT, true, true},
-    {"SigInt", [](PtySession& game) { game.Signal(SIGINT); }, 0, SIGINT, true, true},
-    {"SigTerm", [](PtySession& game) { game.Signal(SIGTERM); }, 0, SIGTERM, true, true},
-    {"SigQuit", [](PtySession& game) { game.Signal(SIGQUIT); }, 0, SIGQUIT, true, true},
-    // A hang-up means nobody is looking: modes are put back, nothing is drawn.
-    {"SigHup", [](PtySession& game) { game.Signal(SIGHUP); }, 0, SIGHUP, true, false},
+    Killed("SigInt", SIGINT),
+    Killed("SigTerm", SIGTERM),
+    Killed("SigQuit", SIGQUIT),
+    // kill -HUP leaves the terminal in place: it is given back as for SIGTERM.
+    Killed("SigHup", SIGHUP),
+    // Every other signal whose default is to end the process, the real-time ones too.
+    Killed("SigUsr1", SIGUSR1),
+    Killed("SigUsr2", SIGUSR2),
+    Killed("SigAlrm", SIGALRM),
+    Killed("SigVtalrm", SIGVTALRM),
+    Killed("SigProf", SIGPROF),
+    Killed("SigXcpu", SIGXCPU),
+    Killed("SigXfsz", SIGXFSZ),
+    Killed("SigPipe", SIGPIPE),
+    Killed("SigIo", SIGIO),
+    Killed("SigPwr", SIGPWR),
+    Killed("SigStkflt", SIGSTKFLT),
+    Killed("SigRtmin", SIGRTMIN),
+    Killed("SigRtmax", SIGRTMAX),
     // A crash signal restores from inside its handler and dies of the same signal.
-    {"SigAbrt", [](PtySession& game) { game.Signal(SIGABRT); }, 0, SIGABRT, true, true},
+    // (A sent SIGSEGV would meet the sanitizers' own handler in the test build.)
+    Killed("SigAbrt", SIGABRT),
+    Killed("SigTrap", SIGTRAP),
+    Killed("SigSys", SIGSYS),
     {"MasterClosed", [](PtySession& game) { game.CloseMaster(); }, 0, SIGHUP, false, false},
     // Under nohup the hang-up signal stays ignored: the game sees the terminal go away
     // in its own reads and ends with status 1, without spinning on a dead terminal.
@@ -124,9 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Title, WaysOut, ::testing::ValuesIn(kWaysOut),
                          });
 
 // Stopped from outside (kill -STOP) while another program draws over the screen and
-// resets the modes: SIGCONT alone brings raw mode and the whole picture back.
+// resets the modes: SIGCONT alone brings raw mode and the whole picture back, and the
+// user's own screen still comes back at the end.
 TEST(Resume, ContinueAloneRetakesTheTerminalAndRepaints) {
   PtySession game(MORVEL_BINARY, GameOptions());
+  const e2e::Snapshot before = game.Take();
   ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
 
   game.Signal(SIGSTOP);
@@ -144,6 +187,7 @@ TEST(Resume, ContinueAloneRetakesTheTerminalAndRepaints) {
   e2e::ExitResult end = game.WaitExit(1s);
   EXPECT_TRUE(end.KilledBy(SIGTERM)) << end.Describe();
   EXPECT_TRUE(e2e::SameModes(end.modes, game.ModesAtStart()));
+  EXPECT_EQ(e2e::Difference(before, game.Take()), "") << game.Screen();
 }
 
 // An interactive shell without start-up files: it gives the game a job of its own,
@@ -156,22 +200,31 @@ e2e::SessionOptions JobControlShell() {
 }
 
 // Ctrl+Z needs job control, so the game runs under an interactive shell here: the
-// shell gets a usable terminal while the game is stopped, `fg` brings the game back
-// in raw mode with a fresh picture, and EXIT then leaves the modes as they were.
+// shell gets its own screen and a usable terminal while the game is stopped, `fg`
+// brings the game back in raw mode with a fresh picture, and EXIT then leaves the
+// modes as they were and the shell's screen as it was before the game.
 TEST(Resume, CtrlZThenFgThenExit) {
-  PtySession shell("/bin/bash", JobControlShell());
-  ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
+  e2e::SessionOptions options = JobControlShell();
+  options.screenBefore = kUserScreen;
+  PtySession shell("/bin/bash", options);
+  constexpr int kPromptRow = 5;  // below the user's screen
+  ASSERT_TRUE(shell.WaitForText(0, kPromptRow, "$ ", 5s)) << shell.Screen();
   const struct termios atPrompt = shell.Modes();
+  const e2e::Snapshot before = shell.Take();
+  const std::string command = std::string("'") + MORVEL_BINARY + "'";
 
-  shell.Send(std::string("'") + MORVEL_BINARY + "'\r");
+  shell.Send(command + "\r");
   ASSERT_TRUE(shell.WaitForText(4, 1, kTitleTop, 5s)) << shell.Screen();
   ASSERT_TRUE(shell.WaitFor([&] { return IsRaw(shell.Modes()); }, 1s));
 
-  const std::size_t beforeStop = shell.Output().size();
   shell.Send("\x1a");
   ASSERT_TRUE(shell.WaitForTextAnywhere("Stopped", 1s)) << shell.Screen();
-  // The game put colours and modes back before it stopped.
-  EXPECT_NE(shell.Output().find("\x1b[0m", beforeStop), std::string::npos);
+  // The game gave the shell its screen and modes back before it stopped.
+  EXPECT_FALSE(shell.OnAlternateScreen());
+  EXPECT_EQ(e2e::Difference(before, shell.Take(), kPromptRow), "") << shell.Screen();
+  EXPECT_EQ(shell.Text(0, kPromptRow, 2 + static_cast<int>(command.size())), "$ " + command);
+  EXPECT_FALSE(shell.ScreenContains(kTitleTop));
+  EXPECT_TRUE(shell.CursorVisible());
   EXPECT_TRUE(e2e::SameModes(shell.Modes(), atPrompt));
 
   shell.Send("fg\r");
@@ -184,15 +237,19 @@ TEST(Resume, CtrlZThenFgThenExit) {
   shell.Send("\x1b[B");
   ASSERT_TRUE(shell.WaitForText(4, 13, "      ->  --EX IT--", 2s)) << shell.Screen();
   shell.Send("z");
-  // The prompt comes back below the picture, then `fg` reports the game's status.
+  // The shell's screen comes back with its prompt after what `fg` printed.
   ASSERT_TRUE(shell.WaitFor(
       [&] {
         e2e::Position cursor = shell.Cursor();
-        return cursor.row >= 15 && cursor.column == 2 && shell.Text(0, cursor.row, 2) == "$ ";
+        return cursor.row > kPromptRow && cursor.column == 2 &&
+               shell.Text(0, cursor.row, 2) == "$ ";
       },
       1s))
       << shell.Screen();
-  EXPECT_EQ(shell.Text(4, 1, 32), kTitleTop);
+  EXPECT_FALSE(shell.OnAlternateScreen());
+  EXPECT_EQ(e2e::Difference(before, shell.Take(), kPromptRow), "") << shell.Screen();
+  EXPECT_TRUE(shell.ScreenContains("Stopped"));
+  EXPECT_FALSE(shell.ScreenContains(kTitleTop));
   shell.Send("echo status=$?\r");
   EXPECT_TRUE(shell.WaitForTextAnywhere("status=0", 1s)) << shell.Screen();
   EXPECT_TRUE(e2e::SameModes(shell.Modes(), atPrompt))
@@ -205,10 +262,15 @@ TEST(Resume, CtrlZThenFgThenExit) {
 
 }  // namespace
 
-// In the village the picture is coloured: a kill must still hand the shell its own
-// colours, and its prompt a blank row below everything the game drew.
-TEST(VillageExit, SigTermResetsColoursAndLeavesThePromptBelowThePicture) {
-  PtySession game(MORVEL_BINARY, GameOptions());
+// A terminal that knows no alternate screen (the Linux console) keeps the game's
+// picture after the end. In the village the picture is coloured: a kill must still
+// hand the shell its own colours, and its prompt a blank row below everything the
+// game drew.
+TEST(VillageExit, WithoutAlternateScreenSigTermLeavesThePromptBelowThePicture) {
+  e2e::SessionOptions options = GameOptions();
+  options.screenBefore = "";
+  options.alternateScreen = false;
+  PtySession game(MORVEL_BINARY, options);
   ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
   game.Send("z");
   ASSERT_TRUE(game.WaitForText(0, 2, "(within 8 letters) :", 2s)) << game.Screen();

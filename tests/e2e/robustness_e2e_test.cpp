@@ -1,9 +1,11 @@
-// What the game does to a terminal that is not what it needs: no terminal at all, one
-// that cannot address the cursor, a window too small, and hostile bytes typed or
-// pasted into the hero's name.
+// What the game does to a terminal that is not what it needs: no terminal at all, two
+// of them, one that cannot address the cursor, a window too small, one that stops
+// reading, and hostile bytes typed or pasted into the hero's name.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ using e2e::PtySession;
 constexpr const char* kTitleTop = "--------------------------------";
 constexpr const char* kNamePrompt = "(within 8 letters) :";
 constexpr const char* kNotTerminal = "morvel: standard input and output must be a terminal\n";
+constexpr const char* kTwoTerminals =
+    "morvel: standard input and output must be the same terminal\n";
 constexpr const char* kNoCursor =
     "morvel: the terminal cannot place the cursor (TERM is unset or dumb)\n";
 
@@ -26,6 +30,7 @@ struct Unusable {
   bool stdoutToPipe;
   std::vector<std::string> env;
   const char* line;
+  bool stdoutToOtherTerminal = false;
 };
 
 void PrintTo(const Unusable& row, std::ostream* out) {
@@ -34,8 +39,8 @@ void PrintTo(const Unusable& row, std::ostream* out) {
 
 class UnusableTerminal : public ::testing::TestWithParam<Unusable> {};
 
-// One line on standard error, status 2, and the terminal untouched: not a byte on it,
-// its modes as they were.
+// One line on standard error, status 2, and the terminals untouched: not a byte on
+// them, the modes as they were.
 TEST_P(UnusableTerminal, OneLineOnStandardErrorAndStatusTwo) {
   const Unusable& row = GetParam();
   e2e::SessionOptions options;
@@ -43,18 +48,22 @@ TEST_P(UnusableTerminal, OneLineOnStandardErrorAndStatusTwo) {
   options.stdoutToPipe = row.stdoutToPipe;
   options.stderrToPipe = true;
   options.env = row.env;
+  options.stdoutToOtherTerminal = row.stdoutToOtherTerminal;
   PtySession game(MORVEL_BINARY, options);
   e2e::ExitResult end = game.WaitExit(5s);
   ASSERT_TRUE(end.Exited(2)) << end.Describe();
   EXPECT_EQ(game.PipedErr(), row.line);
   EXPECT_EQ(game.Output(), "");
   EXPECT_EQ(game.PipedOut(), "");
+  EXPECT_EQ(game.OtherOutput(), "");
   EXPECT_TRUE(e2e::SameModes(end.modes, game.ModesAtStart()));
 }
 
 const Unusable kUnusable[] = {
     {"StdinPiped", true, false, {}, kNotTerminal},
     {"StdoutPiped", false, true, {}, kNotTerminal},
+    // As `morvel > /dev/pts/N`: keys from one terminal, the picture on another.
+    {"StdoutOtherTerminal", false, false, {}, kTwoTerminals, true},
     {"TermDumb", false, false, {"TERM=dumb"}, kNoCursor},
     {"TermUnset", false, false, {"TERM"}, kNoCursor},
     {"TermEmpty", false, false, {"TERM="}, kNoCursor},
@@ -81,12 +90,64 @@ TEST(Resize, TooSmallShowsTheNoticeAndLargeEnoughThePictureAgain) {
   EXPECT_EQ(game.Text(4, 8, 32), kTitleTop);
 }
 
+// The "wchar" line of /proc/<pid>/io: every byte the process has written, to any
+// file; -1 when it cannot be read.
+long long BytesWritten(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string label;
+  long long value = 0;
+  while (io >> label >> value) {
+    if (label == "wchar:") return value;
+  }
+  return -1;
+}
+
+// A terminal whose reader has stopped (a frozen window, a stalled connection) while
+// the game draws: the game waits for it without spinning, and a kill still ends the
+// game within a second, the modes given back.
+class StalledReader : public ::testing::TestWithParam<int> {};
+
+TEST_P(StalledReader, KillEndsTheGameWithinASecond) {
+  const int signo = GetParam();
+  PtySession game(MORVEL_BINARY);
+  ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
+  ASSERT_GE(BytesWritten(game.Pid()), 0) << "cannot read the game's I/O counts";
+
+  game.SetReading(false);
+  // Each resize makes the game draw its whole window again, a few hundred bytes at
+  // least, until the pty's buffer is full: then the game's count of bytes written
+  // stands still (but for the signal's byte in its own pipe).
+  bool stalled = false;
+  for (int i = 0; i < 400 && !stalled; ++i) {
+    const long long before = BytesWritten(game.Pid());
+    game.Resize(i % 2 == 0 ? 121 : 120, 30);
+    stalled = !game.WaitFor([&] { return BytesWritten(game.Pid()) > before + 64; }, 100ms);
+  }
+  ASSERT_TRUE(stalled) << "the terminal still takes everything the game writes";
+  EXPECT_FALSE(game.TakesOutput());
+  game.WaitFor([] { return false; }, 300ms);  // stalled for a while
+
+  game.Signal(signo);
+  e2e::ExitResult end = game.WaitExit(1s);
+  ASSERT_TRUE(end.exited) << "still running a second after the signal";
+  EXPECT_TRUE(end.KilledBy(signo)) << end.Describe();
+  ASSERT_TRUE(end.modesRead);
+  EXPECT_TRUE(e2e::SameModes(end.modes, game.ModesAtStart()));
+  EXPECT_LT(end.CpuTime(), 300ms) << "the game spun while the terminal took nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Title, StalledReader, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
 // Every escape sequence and control byte in `output` is one the game's renderer or
-// its restore writes itself: cursor moves, colours, erasing, synchronized output,
-// cursor visibility; CR, LF and BS. The text between is valid UTF-8 without C1
-// controls. Returns a description of the first stranger, or "".
+// its terminal writes itself: cursor moves, colours, erasing, synchronized output,
+// cursor visibility, the alternate screen, bracketed paste; CR, LF and BS. The text between is
+// valid UTF-8 without C1 controls. Returns a description of the first stranger, or "".
 std::string ForeignSequence(const std::string& output) {
-  const std::string allowedPrivate[] = {"?2026h", "?2026l", "?25h", "?25l"};
+  const std::string allowedPrivate[] = {"?2026h", "?2026l", "?25h",   "?25l",
+                                        "?1049h", "?1049l", "?2004h", "?2004l"};
   std::size_t at = 0;
   while (at < output.size()) {
     const unsigned char byte = static_cast<unsigned char>(output[at]);
@@ -138,7 +199,7 @@ TEST(ForeignSequence, AcceptsTheRenderersOwnAndCatchesStrangers) {
   EXPECT_EQ(ForeignSequence("\x1b[?2026h\x1b[2;5H\x1b[0;97;44mab\r\n\x1b[3A\xe2\x98\xba\x1b[0m"),
             "");
   for (const char* stranger :
-       {"\x1b]0;title\x07", "\x1b[?1049h", "\x07", "\xc2\x9b", "\x9b", "\xc3\x28", "\x1b[31;1x"}) {
+       {"\x1b]0;title\x07", "\x1b[?1000h", "\x07", "\xc2\x9b", "\x9b", "\xc3\x28", "\x1b[31;1x"}) {
     EXPECT_NE(ForeignSequence(std::string("ok") + stranger), "") << stranger;
   }
 }

@@ -1,5 +1,6 @@
 // The real binary in a pseudo-terminal: the title appears where and how the game
-// draws it, and EXIT gives the terminal back as it was, the title left on screen.
+// draws it, on a screen of its own, and EXIT gives the terminal back as it was, the
+// user's screen shown again.
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -30,7 +31,9 @@ void UnusualModes(struct termios& modes) {
 TEST(TitleEndToEnd, TitleInConsoleColoursThenExitRestoresTerminal) {
   e2e::SessionOptions options;
   options.adjustModes = UnusualModes;
+  options.screenBefore = "$ make play\r\n";
   PtySession game(MORVEL_BINARY, options);
+  const e2e::Snapshot before = game.Take();
   ASSERT_TRUE(game.WaitForText(4, 1, kTitleBox[0], 5s)) << game.Screen();
   ASSERT_TRUE(game.WaitForText(14, 13, "--EX IT--", 2s)) << game.Screen();
 
@@ -63,12 +66,8 @@ TEST(TitleEndToEnd, TitleInConsoleColoursThenExitRestoresTerminal) {
       << "before: " << e2e::DescribeModes(game.ModesAtStart())
       << "\nafter:  " << e2e::DescribeModes(end.modes);
 
-  EXPECT_EQ(game.Text(4, 1, 32), kTitleBox[0]);
-  EXPECT_EQ(game.Text(4, 13, 19), "      ->  --EX IT--");
-  e2e::Position cursor = game.Cursor();
-  EXPECT_EQ(cursor.column, 0);
-  EXPECT_GE(cursor.row, 15) << "the shell prompt would land inside the title";
-  EXPECT_LE(cursor.row, 17);
+  EXPECT_FALSE(game.OnAlternateScreen());
+  EXPECT_EQ(e2e::Difference(before, game.Take()), "") << game.Screen();
   EXPECT_TRUE(game.PenIsDefault());
 }
 

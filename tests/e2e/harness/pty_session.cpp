@@ -101,7 +101,58 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
   return env;
 }
 
+// Keeps the cursor's visibility and the screen in use, as the emulator reports them.
+int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* props = static_cast<TermProps*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) props->cursorVisible = value->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) props->alternateScreen = value->boolean != 0;
+  return 1;
+}
+
+std::string DescribeColour(const Colour& colour) {
+  if (colour.isDefault) return "default";
+  if (colour.index >= 0) return std::to_string(colour.index);
+  char text[16];
+  std::snprintf(text, sizeof(text), "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+  return text;
+}
+
+std::string DescribeCell(const CellView& cell) {
+  std::string text = "'" + (cell.text.empty() ? std::string("") : cell.text) + "' fg " +
+                     DescribeColour(cell.foreground) + " bg " + DescribeColour(cell.background);
+  if (cell.bold) text += " bold";
+  if (cell.underline) text += " underline";
+  if (cell.reverse) text += " reverse";
+  return text;
+}
+
 }  // namespace
+
+std::string Difference(const Snapshot& expected, const Snapshot& actual, int rows) {
+  if (expected.columns != actual.columns || expected.rows != actual.rows) {
+    return "size " + std::to_string(actual.columns) + "x" + std::to_string(actual.rows) +
+           " instead of " + std::to_string(expected.columns) + "x" + std::to_string(expected.rows);
+  }
+  const std::size_t compared =
+      rows < 0 ? expected.cells.size() : static_cast<std::size_t>(rows * expected.columns);
+  for (std::size_t i = 0; i < compared && i < expected.cells.size(); ++i) {
+    if (expected.cells[i] == actual.cells[i]) continue;
+    const int column = static_cast<int>(i) % expected.columns;
+    const int row = static_cast<int>(i) / expected.columns;
+    return "cell " + std::to_string(column) + "," + std::to_string(row) + ": " +
+           DescribeCell(actual.cells[i]) + " instead of " + DescribeCell(expected.cells[i]);
+  }
+  if (rows >= 0) return "";
+  if (expected.cursor != actual.cursor) {
+    return "cursor at " + std::to_string(actual.cursor.column) + "," +
+           std::to_string(actual.cursor.row) + " instead of " +
+           std::to_string(expected.cursor.column) + "," + std::to_string(expected.cursor.row);
+  }
+  if (expected.cursorVisible != actual.cursorVisible) {
+    return actual.cursorVisible ? "cursor shown" : "cursor hidden";
+  }
+  return "";
+}
 
 bool ExitResult::Exited(int code) const {
   return exited && WIFEXITED(status) && WEXITSTATUS(status) == code;
@@ -152,6 +203,14 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
   tcgetattr(childSide, &modesAtStart_);
   slave_ = fcntl(childSide, F_DUPFD_CLOEXEC, 3);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  int otherSide = -1;
+  if (options.stdoutToOtherTerminal) {
+    if (openpty(&otherMaster_, &otherSide, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    fcntl(otherMaster_, F_SETFD, FD_CLOEXEC);
+    fcntl(otherSide, F_SETFD, FD_CLOEXEC);
+  }
 
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
   if (options.stdinFromPipe && pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -185,11 +244,16 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
     if (login_tty(childSide) != 0) _exit(126);
     if (inPipe[0] >= 0) dup2(inPipe[0], STDIN_FILENO);
     if (outPipe[1] >= 0) dup2(outPipe[1], STDOUT_FILENO);
+    if (otherSide >= 0) dup2(otherSide, STDOUT_FILENO);
     if (errPipe[1] >= 0) dup2(errPipe[1], STDERR_FILENO);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(childSide);
+  if (otherSide >= 0) {
+    close(otherSide);
+    fcntl(otherMaster_, F_SETFL, O_NONBLOCK);
+  }
   if (inPipe[0] >= 0) {
     close(inPipe[0]);
     close(inPipe[1]);  // the child reads end of input at once
@@ -209,7 +273,22 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
   vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
+  knowsAlternateScreen_ = options.alternateScreen;
+  if (knowsAlternateScreen_) vterm_screen_enable_altscreen(screen_, 1);
+  static VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks all{};
+    all.settermprop = OnTermProp;
+    return all;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, &props_);
+  if (options.lightTheme) {
+    VTermColor black, white;
+    vterm_color_rgb(&black, 0, 0, 0);
+    vterm_color_rgb(&white, 255, 255, 255);
+    vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
+  }
   vterm_screen_reset(screen_, 1);
+  FeedEmulator(options.screenBefore.data(), options.screenBefore.size());
 }
 
 PtySession::~PtySession() {
@@ -223,6 +302,7 @@ PtySession::~PtySession() {
   if (slave_ >= 0) close(slave_);
   if (outPipe_ >= 0) close(outPipe_);
   if (errPipe_ >= 0) close(errPipe_);
+  if (otherMaster_ >= 0) close(otherMaster_);
   if (vt_ != nullptr) vterm_free(vt_);
 }
 
@@ -242,13 +322,64 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::Feed(const char* data, std::size_t size) {
   output_.append(data, size);
-  vterm_input_write(vt_, data, size);
+  FeedEmulator(data, size);
+}
+
+void PtySession::FeedEmulator(const char* data, std::size_t size) {
+  if (knowsAlternateScreen_) {
+    vterm_input_write(vt_, data, size);
+    return;
+  }
+  // Without an alternate screen the switches are dropped whole, even when one is
+  // split between two reads.
+  static constexpr std::string_view kSwitch = "\x1b[?1049";
+  std::string bytes = held_ + std::string(data, size);
+  held_.clear();
+  for (std::size_t at = 0; (at = bytes.find(kSwitch, at)) != std::string::npos;) {
+    const std::size_t end = at + kSwitch.size();
+    if (end >= bytes.size()) break;
+    if (bytes[end] == 'h' || bytes[end] == 'l') {
+      bytes.erase(at, kSwitch.size() + 1);
+    } else {
+      ++at;
+    }
+  }
+  for (std::size_t length = std::min(kSwitch.size(), bytes.size()); length > 0; --length) {
+    if (bytes.compare(bytes.size() - length, length, kSwitch.substr(0, length)) == 0) {
+      held_ = bytes.substr(bytes.size() - length);
+      bytes.resize(bytes.size() - length);
+      break;
+    }
+  }
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+bool PtySession::TakesOutput() const {
+  struct pollfd fd {
+    slave_, POLLOUT, 0
+  };
+  return slave_ >= 0 && poll(&fd, 1, 0) == 1 && (fd.revents & POLLOUT) != 0;
+}
+
+Snapshot PtySession::Take() const {
+  Snapshot snapshot;
+  snapshot.columns = columns_;
+  snapshot.rows = rows_;
+  for (int row = 0; row < rows_; ++row) {
+    for (int column = 0; column < columns_; ++column) {
+      snapshot.cells.push_back(Cell(column, row));
+    }
+  }
+  snapshot.cursor = Cursor();
+  snapshot.cursorVisible = props_.cursorVisible;
+  return snapshot;
 }
 
 void PtySession::Pump(milliseconds wait) {
   ReadPipeInto(outPipe_, pipedOut_);
   ReadPipeInto(errPipe_, pipedErr_);
-  if (master_ < 0 || masterDone_) {
+  ReadPipeInto(otherMaster_, otherOutput_);
+  if (master_ < 0 || masterDone_ || !reading_) {
     if (wait.count() > 0) poll(nullptr, 0, static_cast<int>(wait.count()));
     return;
   }
@@ -271,6 +402,7 @@ void PtySession::Pump(milliseconds wait) {
   }
   ReadPipeInto(outPipe_, pipedOut_);
   ReadPipeInto(errPipe_, pipedErr_);
+  ReadPipeInto(otherMaster_, otherOutput_);
 }
 
 bool PtySession::WaitFor(const std::function<bool()>& predicate, milliseconds timeout) {
@@ -306,6 +438,8 @@ CellView PtySession::Cell(int column, int row) const {
   view.foreground = ToColour(cell.fg, true);
   view.background = ToColour(cell.bg, false);
   view.bold = cell.attrs.bold != 0;
+  view.underline = cell.attrs.underline != 0;
+  view.reverse = cell.attrs.reverse != 0;
   return view;
 }
 
@@ -402,9 +536,12 @@ void PtySession::WriteToTerminal(std::string_view bytes) {
 void PtySession::Drain() {
   if (slave_ >= 0) close(slave_);
   slave_ = -1;
+  reading_ = true;
   Clock::time_point deadline = Clock::now() + milliseconds(2000);
   while (!masterDone_ && master_ >= 0 && Clock::now() < deadline) Pump(milliseconds(20));
-  for (int i = 0; i < 50 && (outPipe_ >= 0 || errPipe_ >= 0); ++i) Pump(milliseconds(2));
+  for (int i = 0; i < 50 && (outPipe_ >= 0 || errPipe_ >= 0 || otherMaster_ >= 0); ++i) {
+    Pump(milliseconds(2));
+  }
 }
 
 ExitResult PtySession::WaitExit(milliseconds timeout) {

@@ -35,6 +35,7 @@ struct Colour {
   bool isDefault = true;
   int index = -1;
   unsigned char red = 0, green = 0, blue = 0;
+  bool operator==(const Colour&) const = default;
 };
 
 struct CellView {
@@ -42,12 +43,35 @@ struct CellView {
   Colour foreground;
   Colour background;
   bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool operator==(const CellView&) const = default;
 };
 
 struct Position {
   int column = 0;
   int row = 0;
+  bool operator==(const Position&) const = default;
 };
+
+// Everything the emulator shows at one moment: every cell and the cursor.
+struct Snapshot {
+  int columns = 0;
+  int rows = 0;
+  std::vector<CellView> cells;  // row by row
+  Position cursor;
+  bool cursorVisible = true;
+};
+
+// What the emulator reports of its state apart from the cells.
+struct TermProps {
+  bool cursorVisible = true;
+  bool alternateScreen = false;
+};
+
+// "" when both show the same; else the first difference, for a failure message.
+// With `rows`, only the cells of the top `rows` rows count, not the cursor.
+std::string Difference(const Snapshot& expected, const Snapshot& actual, int rows = -1);
 
 struct ExitResult {
   bool exited = false;      // reaped before the deadline
@@ -79,6 +103,17 @@ struct SessionOptions {
   std::vector<int> ignoredSignals;
   // Change the pty's modes before the child starts (to check they come back verbatim).
   std::function<void(struct termios&)> adjustModes;
+  // Bytes the emulator shows before the child starts: the screen the user had.
+  std::string screenBefore;
+  // Black text on white as the terminal's own colours, instead of libvterm's grey on
+  // black.
+  bool lightTheme = false;
+  // false: the emulator knows no alternate screen, as the Linux console: the switch
+  // sequences never reach it.
+  bool alternateScreen = true;
+  // Standard output on a second terminal of its own (as `morvel > /dev/pts/N`); what
+  // reaches it is in OtherOutput().
+  bool stdoutToOtherTerminal = false;
 };
 
 class PtySession {
@@ -103,6 +138,14 @@ class PtySession {
   // `text` anywhere on screen.
   bool WaitForTextAnywhere(std::string_view text, milliseconds timeout);
 
+  // Stops or resumes reading the master side: a terminal whose reader has stalled
+  // (a frozen window, a lost link). While stopped, waits only pass time, and the
+  // child's writes block once the pty's buffer is full. WaitExit reads again after
+  // the child is gone.
+  void SetReading(bool reading) { reading_ = reading; }
+  // Whether the terminal would take a byte from the child now, without blocking.
+  bool TakesOutput() const;
+
   // The screen as the emulator shows it. Never-written cells read as ' '.
   std::string Row(int row) const;
   std::string Text(int column, int row, int length) const;
@@ -112,6 +155,9 @@ class PtySession {
   Position Cursor() const;
   // Whether the colours the next character would get are the terminal's own.
   bool PenIsDefault() const;
+  bool CursorVisible() const { return props_.cursorVisible; }
+  bool OnAlternateScreen() const { return props_.alternateScreen; }
+  Snapshot Take() const;
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
 
@@ -120,6 +166,8 @@ class PtySession {
   // What the child wrote into its output and error pipes (stdoutToPipe, stderrToPipe).
   const std::string& PipedOut() const { return pipedOut_; }
   const std::string& PipedErr() const { return pipedErr_; }
+  // What reached the second terminal (stdoutToOtherTerminal).
+  const std::string& OtherOutput() const { return otherOutput_; }
 
   // Changes the window size (the child gets SIGWINCH) and the emulator's with it.
   void Resize(int columns, int rows);
@@ -142,6 +190,7 @@ class PtySession {
 
  private:
   void Feed(const char* data, std::size_t size);
+  void FeedEmulator(const char* data, std::size_t size);
   void Drain();
 
   pid_t pid_ = -1;
@@ -149,7 +198,12 @@ class PtySession {
   int slave_ = -1;
   int outPipe_ = -1;
   int errPipe_ = -1;
+  int otherMaster_ = -1;     // the second terminal's master (stdoutToOtherTerminal)
   bool masterDone_ = false;  // EIO seen or closed
+  bool reading_ = true;
+  TermProps props_;
+  bool knowsAlternateScreen_ = true;
+  std::string held_;  // a possible start of a screen switch, held for the next read
   int columns_;
   int rows_;
   VTerm* vt_ = nullptr;
@@ -157,6 +211,7 @@ class PtySession {
   std::string output_;
   std::string pipedOut_;
   std::string pipedErr_;
+  std::string otherOutput_;
   struct termios modesAtStart_ {};
 };
 

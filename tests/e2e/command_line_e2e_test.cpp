@@ -1,0 +1,92 @@
+// The command line: --help and --version print on standard output and end with
+// status 0, with or without a terminal; any other argument is named in one line on
+// standard error, with status 2. None of them touches the terminal: not a byte on it,
+// its modes as they were.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::PtySession;
+
+// Stands for the usage text, which is checked by its content.
+constexpr const char* kUsage = nullptr;
+
+struct Invocation {
+  const char* name;
+  std::vector<std::string> args;
+  bool stdinFromPipe;  // no terminal at all
+  int status;
+  const char* out;  // kUsage, or exactly this text
+  const char* err;
+};
+
+void PrintTo(const Invocation& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class CommandLine : public ::testing::TestWithParam<Invocation> {};
+
+TEST_P(CommandLine, PrintsOnTheRightStreamAndLeavesTheTerminalAlone) {
+  const Invocation& row = GetParam();
+  e2e::SessionOptions options;
+  options.args = row.args;
+  options.stdinFromPipe = row.stdinFromPipe;
+  options.stdoutToPipe = true;
+  options.stderrToPipe = true;
+  PtySession game(MORVEL_BINARY, options);
+  e2e::ExitResult end = game.WaitExit(5s);
+
+  ASSERT_TRUE(end.Exited(row.status)) << end.Describe();
+  if (row.out == kUsage) {
+    // What the game is, the keys of every screen, and where to read more.
+    for (const char* piece :
+         {"role-playing game", "Usage: morvel", "Up, Down", "Z confirms", "Backspace", "Enter",
+          "Left, Right", "arrow keys", "Ctrl+C", "Ctrl+Z", "man morvel"}) {
+      EXPECT_NE(game.PipedOut().find(piece), std::string::npos) << piece << " in\n"
+                                                                << game.PipedOut();
+    }
+    EXPECT_EQ(game.PipedOut().find('\x1b'), std::string::npos);
+  } else {
+    EXPECT_EQ(game.PipedOut(), row.out);
+  }
+  EXPECT_EQ(game.PipedErr(), row.err);
+  EXPECT_EQ(game.Output(), "");
+  ASSERT_TRUE(end.modesRead);
+  EXPECT_TRUE(e2e::SameModes(end.modes, game.ModesAtStart()));
+}
+
+const Invocation kInvocations[] = {
+    {"Help", {"--help"}, false, 0, kUsage, ""},
+    {"HelpWithoutTerminal", {"--help"}, true, 0, kUsage, ""},
+    {"Version", {"--version"}, false, 0, "morvel " MORVEL_VERSION "\n", ""},
+    {"VersionWithoutTerminal", {"--version"}, true, 0, "morvel " MORVEL_VERSION "\n", ""},
+    {"UnknownOption", {"-x"}, false, 2, "", "morvel: unknown argument '-x' (see morvel --help)\n"},
+    {"UnknownWord", {"foo"}, false, 2, "", "morvel: unknown argument 'foo' (see morvel --help)\n"},
+    // A wrong argument anywhere wins over --help: nothing is printed but the error.
+    {"HelpAndUnknown",
+     {"--help", "foo"},
+     false,
+     2,
+     "",
+     "morvel: unknown argument 'foo' (see morvel --help)\n"},
+    // A control byte in the argument is shown, not sent to the terminal as a command.
+    {"UnknownWithEscape",
+     {"\x1b[2J"},
+     false,
+     2,
+     "",
+     "morvel: unknown argument '?[2J' (see morvel --help)\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Start, CommandLine, ::testing::ValuesIn(kInvocations),
+                         [](const ::testing::TestParamInfo<Invocation>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -7,6 +7,7 @@
 // it (the kernel's count of bytes the game process has read) and, where the key
 // changes the screen, until the screen shows the change.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <fstream>
@@ -227,6 +228,117 @@ TEST(GameEndToEnd, FirstForestBattleOneTackleThenRunAway) {
   EXPECT_FALSE(game.ScreenContains("Slime")) << game.Screen();
   EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
   EXPECT_EQ(game.Row(13), Padded(kStatsSecond));
+}
+
+// Every cell of the window holds a console colour, none the terminal's own; on the
+// map screens the background is palette black throughout. Battle bars have their
+// own backgrounds.
+::testing::AssertionResult BlackWindow(const PtySession& game, bool barsAllowed = false) {
+  for (int row = 0; row < game.Rows(); ++row) {
+    for (int column = 0; column < game.Columns(); ++column) {
+      const e2e::CellView cell = game.Cell(column, row);
+      if (cell.foreground.isDefault || cell.background.isDefault) {
+        return ::testing::AssertionFailure()
+               << "cell " << column << "," << row << " is in the terminal's own colours\n"
+               << game.Screen();
+      }
+      if (!barsAllowed && cell.background.index != 0) {
+        return ::testing::AssertionFailure()
+               << "cell " << column << "," << row << " has background " << cell.background.index;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// From Forest 1's middle door to the first battle of a new game: its fifth move.
+void WalkIntoFirstBattle(PtySession& game) {
+  for (int column = kForestMiddleDoor + 1; column < kForestMiddleDoor + 5; ++column) {
+    ASSERT_TRUE(Press(game, kRight));
+    ASSERT_TRUE(WaitForHero(game, column));
+  }
+  ASSERT_TRUE(Press(game, kRight));
+  ASSERT_TRUE(game.WaitFor(
+      [&] {
+        return game.Text(11, 2, 8) == "Slime   " && game.Text(30, 7, 2) == "->" &&
+               CellsWithBackground(game, 4, 35, 44, kHpCell) == 10;
+      },
+      3s))
+      << game.Screen();
+}
+
+// A terminal with a light theme shows the same black window as a dark one, on every
+// screen; the cursor shows only where a line is typed.
+TEST(GameEndToEnd, ALightThemedTerminalShowsTheBlackWindowAndTheCursorOnlyForLines) {
+  e2e::SessionOptions options;
+  options.lightTheme = true;
+  PtySession game(MORVEL_BINARY, options);
+  ASSERT_TRUE(game.WaitForText(14, 13, "--EX IT--", 5s)) << game.Screen();
+  EXPECT_TRUE(BlackWindow(game)) << "title";
+  EXPECT_FALSE(game.CursorVisible()) << "title";
+
+  ASSERT_TRUE(Press(game, kZ));
+  ASSERT_TRUE(game.WaitForText(0, 2, "(within 8 letters) :", 3s)) << game.Screen();
+  EXPECT_TRUE(game.WaitFor([&] { return game.CursorVisible(); }, 1s)) << "name prompt";
+  EXPECT_EQ(game.Cursor().row, 2);
+  EXPECT_EQ(game.Cursor().column, 20);
+  EXPECT_TRUE(BlackWindow(game)) << "name prompt";
+  game.Send(std::string(kName) + "\r");
+  ASSERT_TRUE(game.WaitForTextAnywhere("(Enter to continue)", 5s)) << game.Screen();
+  EXPECT_TRUE(game.WaitFor([&] { return game.CursorVisible(); }, 1s)) << "story";
+  game.Send("\r");
+  ASSERT_TRUE(game.WaitFor([&] { return game.Row(14) == Padded(kHelp); }, 3s)) << game.Screen();
+  EXPECT_TRUE(game.WaitFor([&] { return !game.CursorVisible(); }, 1s)) << "village";
+  EXPECT_TRUE(BlackWindow(game)) << "village";
+
+  ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
+  EXPECT_TRUE(BlackWindow(game)) << "forest";
+  EXPECT_FALSE(game.CursorVisible()) << "forest";
+  ASSERT_NO_FATAL_FAILURE(WalkIntoFirstBattle(game));
+  EXPECT_TRUE(BlackWindow(game, true)) << "battle";
+  EXPECT_FALSE(game.CursorVisible()) << "battle";
+}
+
+// A message waits for any key; meanwhile a resize, a stop from outside and a Ctrl+Z
+// that cannot stop (the game leads its own session here) each bring the right picture
+// back without a key, and the key then still answers the message.
+TEST(GameEndToEnd, AWaitingMessageRepaintsWithoutAKey) {
+  PtySession game(MORVEL_BINARY);
+  ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
+  ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
+  ASSERT_NO_FATAL_FAILURE(WalkIntoFirstBattle(game));
+  constexpr const char* kMessage = "You cause 5 damage to the enemy.  > z <";
+  ASSERT_TRUE(Press(game, kZ));
+  ASSERT_TRUE(game.WaitForText(0, 11, kMessage, 3s)) << game.Screen();
+
+  game.Resize(60, 15);
+  EXPECT_TRUE(game.WaitForTextAnywhere("needs a terminal", 100ms)) << game.Screen();
+  game.Resize(120, 30);
+  EXPECT_TRUE(game.WaitFor(
+      [&] { return game.Text(0, 11, 39) == kMessage && game.Text(11, 2, 5) == "Slime"; }, 100ms))
+      << game.Screen();
+
+  game.Signal(SIGSTOP);
+  game.WriteToTerminal("\x1b[H\x1b[2Jsomething else was here");
+  ASSERT_TRUE(game.WaitForText(0, 0, "something else", 1s));
+  game.Signal(SIGCONT);
+  EXPECT_TRUE(game.WaitFor(
+      [&] { return game.Text(0, 11, 39) == kMessage && !game.ScreenContains("something"); }, 1s))
+      << game.Screen();
+
+  const std::size_t clears = game.Output().size();
+  game.Signal(SIGTSTP);
+  EXPECT_TRUE(game.WaitFor(
+      [&] {
+        return game.Output().find("\x1b[2J", clears) != std::string::npos &&
+               game.Text(0, 11, 39) == kMessage;
+      },
+      1s))
+      << game.Screen();
+
+  ASSERT_TRUE(Press(game, kZ));
+  EXPECT_TRUE(game.WaitForText(0, 11, "Enemy attack you ! cause 7 damage to you. > z <", 3s))
+      << game.Screen();
 }
 
 }  // namespace

@@ -344,14 +344,15 @@ void PtySession::FeedEmulator(const char* data, std::size_t size) {
       ++at;
     }
   }
+  std::size_t shown = bytes.size();
   for (std::size_t length = std::min(kSwitch.size(), bytes.size()); length > 0; --length) {
     if (bytes.compare(bytes.size() - length, length, kSwitch.substr(0, length)) == 0) {
       held_ = bytes.substr(bytes.size() - length);
-      bytes.resize(bytes.size() - length);
+      shown -= length;
       break;
     }
   }
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_input_write(vt_, bytes.data(), shown);
 }
 
 bool PtySession::TakesOutput() const {

@@ -143,6 +143,24 @@ void WalkIntoForest(PtySession& game) {
       << game.Screen();
 }
 
+// From Forest 1's middle door to the first battle of a new game: walking in the
+// village drew nothing, so the forest's fifth move meets the Slime.
+void WalkIntoFirstBattle(PtySession& game) {
+  for (int column = kForestMiddleDoor + 1; column < kForestMiddleDoor + 5; ++column) {
+    ASSERT_TRUE(Press(game, kRight));
+    ASSERT_TRUE(WaitForHero(game, column));
+    ASSERT_TRUE(InForest1(game)) << game.Screen();
+  }
+  ASSERT_TRUE(Press(game, kRight));
+  ASSERT_TRUE(game.WaitFor(
+      [&] {
+        return game.Text(11, 2, 8) == "Slime   " && game.Text(30, 7, 2) == "->" &&
+               CellsWithBackground(game, 4, 35, 44, kHpCell) == 10;
+      },
+      3s))
+      << game.Screen();
+}
+
 TEST(GameEndToEnd, VillageToForestAndBack) {
   PtySession game(MORVEL_BINARY);
   ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
@@ -178,20 +196,7 @@ TEST(GameEndToEnd, FirstForestBattleOneTackleThenRunAway) {
   ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
   ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
 
-  // Walking in the village drew nothing, so the forest's fifth move meets the Slime.
-  for (int column = kForestMiddleDoor + 1; column < kForestMiddleDoor + 5; ++column) {
-    ASSERT_TRUE(Press(game, kRight));
-    ASSERT_TRUE(WaitForHero(game, column));
-    ASSERT_TRUE(InForest1(game)) << game.Screen();
-  }
-  ASSERT_TRUE(Press(game, kRight));
-  ASSERT_TRUE(game.WaitFor(
-      [&] {
-        return game.Text(11, 2, 8) == "Slime   " && game.Text(30, 7, 2) == "->" &&
-               CellsWithBackground(game, 4, 35, 44, kHpCell) == 10;
-      },
-      3s))
-      << game.Screen();
+  ASSERT_NO_FATAL_FAILURE(WalkIntoFirstBattle(game));
   EXPECT_EQ(game.Text(6, 7, 3), kName);
   EXPECT_EQ(CellsWithBackground(game, 7, 18, 27, kHpCell), 10) << "the hero's bar, 200 of 200";
   EXPECT_EQ(CellsWithBackground(game, 8, 23, 27, kManaCell), 5) << "five mana cells";
@@ -249,22 +254,6 @@ TEST(GameEndToEnd, FirstForestBattleOneTackleThenRunAway) {
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-// From Forest 1's middle door to the first battle of a new game: its fifth move.
-void WalkIntoFirstBattle(PtySession& game) {
-  for (int column = kForestMiddleDoor + 1; column < kForestMiddleDoor + 5; ++column) {
-    ASSERT_TRUE(Press(game, kRight));
-    ASSERT_TRUE(WaitForHero(game, column));
-  }
-  ASSERT_TRUE(Press(game, kRight));
-  ASSERT_TRUE(game.WaitFor(
-      [&] {
-        return game.Text(11, 2, 8) == "Slime   " && game.Text(30, 7, 2) == "->" &&
-               CellsWithBackground(game, 4, 35, 44, kHpCell) == 10;
-      },
-      3s))
-      << game.Screen();
 }
 
 // A terminal with a light theme shows the same black window as a dark one, on every

@@ -1,6 +1,6 @@
-// Program flow from start to the world: the title menu, hero naming, the intro
-// and ending stories, test mode. GameMain is the first of the game's procedures
-// to run; it calls into the world (RunVillage), which never returns.
+// Program flow from start to the world: the title menu, hero naming and test mode.
+// GameMain is the first of the game's procedures to run; it calls the naming,
+// which shows the intro story, then the world (RunVillage), which never returns.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,6 @@ bool ComposeTitle(std::uint8_t key);
 void HandleTitleKey();
 
 void AskHeroName();
-void ShowIntroStory(const char* name);
-void ShowEndingStory();
 void EnableTestMode();
 
 }  // namespace front

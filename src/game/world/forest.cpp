@@ -5,6 +5,7 @@
 #include "game/battle/battle.h"
 #include "game/state/frame.h"
 #include "game/state/game_state.h"
+#include "game/state/stats_lines.h"
 #include "game/world/map_screen.h"
 #include "game/world/world.h"
 
@@ -133,7 +134,7 @@ void RunForestScreen(std::uint8_t depth, ScreenLoop rightDoor, ScreenLoop leftDo
     console::SetColor(kRestingColour);
     DrawDepthMarks(depth);
     DrawHeroHere();
-    DrawStats();
+    state::DrawStats();
   }
 }
 
@@ -145,7 +146,7 @@ void DrawPlace(void (*loadArt)(), console::TextAttribute colour) {
   state::RenderFrame();
   console::SetColor(kRestingColour);
   DrawHeroHere();
-  DrawStats();
+  state::DrawStats();
 }
 
 }  // namespace

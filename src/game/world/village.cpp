@@ -1,9 +1,9 @@
 // The village, the hub of the world, and what every map screen shares: the first
-// half of a frame, the hero's movement with its start-up rule, the hero sprite and
-// the two statistics lines.
+// half of a frame, the hero's movement with its start-up rule and the hero sprite.
 #include "console/console.h"
 #include "game/state/frame.h"
 #include "game/state/game_state.h"
+#include "game/state/stats_lines.h"
 #include "game/world/map_screen.h"
 #include "game/world/world.h"
 
@@ -41,7 +41,6 @@ static_assert(sizeof(kHelpText) - 1 == 76);
 constexpr console::TextAttribute kHeroColour = 13;
 constexpr std::uint8_t kHeadRow = 9;
 constexpr std::uint8_t kBodyRow = 10;
-constexpr std::uint8_t kStatsRow = 12;
 constexpr std::uint8_t kFacingLeft = 1;
 constexpr std::uint8_t kFacingRight = 0;
 
@@ -123,23 +122,6 @@ void DrawHeroHere() {
   DrawHero(state::movement.heroX, state::movement.heroFacing);
 }
 
-void WriteStatsLines() {
-  const state::HeroStats& stats = state::hero.heroStats;
-  const std::uint32_t values[5] = {stats.level, stats.attack, stats.defense, stats.exp,
-                                   stats.expToLevel};
-  console::MoveCursor(0, kStatsRow);
-  for (int field = 0; field < 5; ++field) {
-    console::WriteText(state::statLabels[field]);
-    console::WriteUnsigned(values[field]);
-    if (field == 2) console::WriteNewline();
-  }
-}
-
-void DrawStats() {
-  WriteStatsLines();
-  console::MoveCursor(0, 0);
-}
-
 // The village sets no colour itself: its first frame comes out in the terminal's
 // own colours, every later one in the white that the hero sprite leaves set.
 void RunVillage() {
@@ -157,7 +139,7 @@ void RunVillage() {
     }
     LoadVillageArt();
     state::RenderFrame();
-    WriteStatsLines();
+    state::WriteStatsLines();
     DrawHeroHere();
     console::MoveCursor(0, kHelpRow);
     console::WriteText(kHelpText);

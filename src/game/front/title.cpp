@@ -11,7 +11,7 @@ TitleState title;
 
 // Every line is 32 characters; the menu lines are padded to that width so that the
 // arrow lines, which replace them whole, leave nothing of the old line behind.
-const char* const titleArt[kTitleLines] = {
+constexpr const char* titleArt[kTitleLines] = {
     "--------------------------------",  //
     "|                              |",  //
     "|   Project                    |",  //
@@ -35,6 +35,16 @@ const char exitHighlight[] = "      ->  --EX IT--             ";
 static_assert(sizeof(startHighlight) == 33 && sizeof(exitHighlight) == 33);
 
 namespace {
+
+constexpr std::size_t kTitleWidth = 32;
+
+constexpr bool TitleLinesHaveWidth() {
+  for (const char* line : titleArt) {
+    if (state::TextWidth(line) != kTitleWidth) return false;
+  }
+  return true;
+}
+static_assert(TitleLinesHaveWidth());
 
 constexpr int kStartRow = 9;
 constexpr int kExitRow = 12;

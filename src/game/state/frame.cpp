@@ -1,6 +1,7 @@
 #include "game/state/frame.h"
 
 #include "console/console.h"
+#include "game/state/layout.h"
 
 namespace state {
 
@@ -50,15 +51,16 @@ static void EraseRow(std::uint8_t row) {
 }
 
 void ClearMessageLine() {
-  EraseRow(11);
+  EraseRow(kMessageRow);
 }
 
 void ClearHelpLine() {
-  EraseRow(14);
+  EraseRow(kHelpRow);
 }
 
 void ClearBattleArea() {
-  for (std::uint8_t row = 14; row >= 1; --row) EraseRow(row);
+  // From the help line up to the picture's first row: all that a map screen drew.
+  for (std::uint8_t row = kHelpRow; row >= kPictureRow; --row) EraseRow(row);
 }
 
 }  // namespace state

@@ -51,9 +51,18 @@ struct MovementState {
   std::uint8_t rightLimit = 50;    // rightmost hero column
 };
 
+// Which encounter rule a step follows. A special place sets its zone when entered
+// and the forest's when left, so the village and the forest always roll as forest.
+enum class Zone : std::uint8_t {
+  kForest = 0,  // also the village, where encounters are off
+  kSlimeHome = 1,
+  kCemetery = 2,
+  kCastle = 3,  // encounters are off: its one battle is the boss's door
+};
+
 struct EncounterState {
   std::uint8_t encountersOn = 0;  // 1: a step may start a random battle
-  std::uint8_t zone = 0;          // 0 forest, 1 Slime's Home, 2 Cemetery, 3 Castle
+  Zone zone = Zone::kForest;      // the rule of the place the hero is in
   std::uint8_t enemyIndex = 2;    // row of enemyTable for the next battle
 };
 

@@ -4,14 +4,9 @@
 
 #include "console/console.h"
 #include "game/state/game_state.h"
+#include "game/state/layout.h"
 
 namespace state {
-
-namespace {
-
-constexpr std::uint8_t kStatsRow = 12;
-
-}  // namespace
 
 void WriteStatsLines() {
   const HeroStats& stats = hero.heroStats;

@@ -10,8 +10,6 @@ namespace world {
 
 namespace {
 
-constexpr std::uint8_t kSlimeHomeZone = 1;
-constexpr std::uint8_t kCemeteryZone = 2;
 constexpr std::uint32_t kBattleAtMost = 10;  // a draw of this or less starts a battle
 constexpr std::uint32_t kForestOdds = 175;
 constexpr std::uint32_t kPlaceOdds = 150;  // Slime's Home and the Cemetery
@@ -24,11 +22,11 @@ constexpr std::uint8_t kCemeteryRow = 2;   // always Despair
 void RollEncounter() {
   state::EncounterState& encounters = state::encounters;
   if (encounters.encountersOn == 0) return;
-  if (encounters.zone == kSlimeHomeZone) {
+  if (encounters.zone == state::Zone::kSlimeHome) {
     RollSlimeEncounter();
     return;
   }
-  if (encounters.zone == kCemeteryZone) {
+  if (encounters.zone == state::Zone::kCemetery) {
     RollCemeteryEncounter();
     return;
   }

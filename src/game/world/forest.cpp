@@ -5,6 +5,7 @@
 #include "game/battle/battle.h"
 #include "game/state/frame.h"
 #include "game/state/game_state.h"
+#include "game/state/layout.h"
 #include "game/state/stats_lines.h"
 #include "game/world/map_screen.h"
 #include "game/world/world.h"
@@ -26,7 +27,7 @@ constexpr state::ArtTable forestArt = {{
     "O  \\|         |\\|/\\|/\\|/ O \\|/\\|/\\|/\\|/\\|/\\| O /\\  ",
     " ",
 }};
-static_assert(ArtHasWidths(forestArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 51, 1}));
+static_assert(state::ArtHasWidths(forestArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 51, 1}));
 
 // Row 10 is 50 blanks, wide enough to cover the refusal message on the next frame.
 constexpr state::ArtTable slimeHomeArt = {{
@@ -42,7 +43,7 @@ constexpr state::ArtTable slimeHomeArt = {{
     "____|_________|    O    |__________|________ O___",
     "                                                  ",
 }};
-static_assert(ArtHasWidths(slimeHomeArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 50}));
+static_assert(state::ArtHasWidths(slimeHomeArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 50}));
 
 constexpr state::ArtTable cemeteryArt = {{
     "                                                 ",
@@ -57,7 +58,7 @@ constexpr state::ArtTable cemeteryArt = {{
     " ||||||||||||||||||||||||||||||||||||||||||||O|||",
     "                                                 ",
 }};
-static_assert(ArtHasWidths(cemeteryArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
+static_assert(state::ArtHasWidths(cemeteryArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
 
 // The seven "^" of row 10 underline the columns where Up calls out the final boss.
 constexpr state::ArtTable castleArt = {{
@@ -73,7 +74,7 @@ constexpr state::ArtTable castleArt = {{
     "__O______|_______/_____/__|________| /___________",
     "                 ^^^^^^^fight with final boss    ",
 }};
-static_assert(ArtHasWidths(castleArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
+static_assert(state::ArtHasWidths(castleArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
 
 namespace {
 
@@ -84,11 +85,10 @@ constexpr console::TextAttribute kSlimeHomeColour = 6;
 constexpr console::TextAttribute kGraveColour = 8;  // the Cemetery and the Castle
 constexpr console::TextAttribute kRefusalColour = 4;
 
-constexpr std::uint8_t kForestZone = 0;
-constexpr std::uint8_t kSlimeHomeZone = 1;
-constexpr std::uint8_t kCemeteryZone = 2;
-constexpr std::uint8_t kCastleZone = 3;
-constexpr std::uint8_t kFinalBossRow = 4;
+// Columns the hero stands on to use the doors every forest screen has.
+constexpr std::uint8_t kRightDoor = 49;
+constexpr std::uint8_t kLeftDoor = 4;
+constexpr std::uint8_t kMiddleDoor = 29;  // the way back
 
 constexpr std::uint8_t kPlaceExit = 49;  // Slime's Home and the Cemetery
 constexpr std::uint8_t kSlimeHomeDoor = 23;
@@ -99,7 +99,6 @@ constexpr std::uint8_t kBossLastColumn = 27;
 
 constexpr std::uint8_t kDepthColumn = 26;
 constexpr std::uint8_t kDepthRow = 3;
-constexpr std::uint8_t kMessageRow = 11;
 
 // Forest screen `depth`: it is entered on its middle door, the way back, and its
 // right (49) and left (4) doors lead on to deeper screens or a special place.
@@ -131,7 +130,7 @@ void RunForestScreen(std::uint8_t depth, ScreenLoop rightDoor, ScreenLoop leftDo
     LoadForestArt();
     console::SetColor(kForestColour);
     state::RenderFrame();
-    console::SetColor(kRestingColour);
+    console::SetColor(state::kRestingColour);
     DrawDepthMarks(depth);
     DrawHeroHere();
     state::DrawStats();
@@ -144,7 +143,7 @@ void DrawPlace(void (*loadArt)(), console::TextAttribute colour) {
   loadArt();
   console::SetColor(colour);
   state::RenderFrame();
-  console::SetColor(kRestingColour);
+  console::SetColor(state::kRestingColour);
   DrawHeroHere();
   state::DrawStats();
 }
@@ -190,7 +189,7 @@ void RunForest7() {
 
 void RunSlimeHome() {
   SetHeroX(kPlaceExit);
-  SetZone(kSlimeHomeZone);
+  SetZone(state::Zone::kSlimeHome);
   for (;;) {
     SetEncounters(1);
     const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
@@ -199,7 +198,7 @@ void RunSlimeHome() {
       if (column == kSlimeHomeDoor) {
         SayNotSlime();
       } else if (column == kPlaceExit) {
-        SetZone(kForestZone);
+        SetZone(state::Zone::kForest);
         return;
       }
       continue;
@@ -210,13 +209,13 @@ void RunSlimeHome() {
 
 void RunCemetery() {
   SetHeroX(kPlaceExit);
-  SetZone(kCemeteryZone);
+  SetZone(state::Zone::kCemetery);
   for (;;) {
     SetEncounters(1);
     const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
     if (key == console::kScanUp) {
       if (state::movement.heroX == kPlaceExit) {
-        SetZone(kForestZone);
+        SetZone(state::Zone::kForest);
         return;
       }
       continue;
@@ -229,14 +228,14 @@ void RunCemetery() {
 // him as often as the player likes, each time at the boss's full strength.
 void RunCastle() {
   SetHeroX(kCastleStart);
-  SetZone(kCastleZone);
+  SetZone(state::Zone::kCastle);
   for (;;) {
     SetEncounters(0);
     const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
     if (key == console::kScanUp) {
       const std::uint8_t column = state::movement.heroX;
       if (column == kCastleExit) {
-        SetZone(kForestZone);
+        SetZone(state::Zone::kForest);
         return;
       }
       if (column >= kBossFirstColumn && column <= kBossLastColumn) battle::RunBattle();
@@ -258,18 +257,18 @@ void DrawDepthMarks(std::uint8_t count) {
 
 // The message stays until the next frame's picture, whose last row covers it.
 void SayNotSlime() {
-  console::MoveCursor(0, kMessageRow);
+  console::MoveCursor(0, state::kMessageRow);
   console::WriteText(state::blankLine);
-  console::MoveCursor(0, kMessageRow);
+  console::MoveCursor(0, state::kMessageRow);
   console::SetColor(kRefusalColour);
   console::WriteText("You are not slime!");
-  console::SetColor(kRestingColour);
+  console::SetColor(state::kRestingColour);
   console::WaitKey();
 }
 
-void SetZone(std::uint8_t value) {
+void SetZone(state::Zone value) {
   state::encounters.zone = value;
-  if (value == kCastleZone) state::encounters.enemyIndex = kFinalBossRow;
+  if (value == state::Zone::kCastle) state::encounters.enemyIndex = state::kFinalBossIndex;
 }
 
 }  // namespace world

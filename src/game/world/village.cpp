@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "game/state/frame.h"
 #include "game/state/game_state.h"
+#include "game/state/layout.h"
 #include "game/state/stats_lines.h"
 #include "game/world/map_screen.h"
 #include "game/world/world.h"
@@ -24,13 +25,12 @@ constexpr state::ArtTable villageArt = {{
     "_____|_____|__________|_____|_|__|__________O__   ",
     "",
 }};
-static_assert(ArtHasWidths(villageArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 50, 0}));
+static_assert(state::ArtHasWidths(villageArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 50, 0}));
 
 namespace {
 
 constexpr std::uint8_t kVillageStart = 25;
 constexpr std::uint8_t kForestDoor = 48;
-constexpr std::uint8_t kHelpRow = 14;
 
 // Ends in a blank; it reaches past the frame's blanked rows, which is why the way
 // into the forest erases it.
@@ -115,7 +115,7 @@ void DrawHero(std::uint8_t column, std::uint8_t facing) {
   console::MoveCursor(column, kBodyRow);
   console::WriteText("A");
   console::MoveCursor(0, 0);
-  console::SetColor(kRestingColour);
+  console::SetColor(state::kRestingColour);
 }
 
 void DrawHeroHere() {
@@ -141,7 +141,7 @@ void RunVillage() {
     state::RenderFrame();
     state::WriteStatsLines();
     DrawHeroHere();
-    console::MoveCursor(0, kHelpRow);
+    console::MoveCursor(0, state::kHelpRow);
     console::WriteText(kHelpText);
   }
 }

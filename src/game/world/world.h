@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/state/frame.h"
+#include "game/state/game_state.h"
 
 namespace world {
 
@@ -38,7 +39,7 @@ void RunCemetery();
 void RunCastle();
 void DrawDepthMarks(std::uint8_t count);
 void SayNotSlime();
-void SetZone(std::uint8_t value);
+void SetZone(state::Zone value);
 void LoadForestArt();
 void LoadSlimeHomeArt();
 void LoadCemeteryArt();

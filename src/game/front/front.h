@@ -9,14 +9,6 @@ namespace front {
 
 inline constexpr int kTitleLines = 14;
 
-// The title menu's own state.
-struct TitleState {
-  std::uint8_t menuChoice = 0;    // 0 START selected, 1 EXIT selected, 2 START chosen
-  std::uint8_t blinkCounter = 0;  // frames composed in the current blink cycle, 0..33
-  std::uint8_t titleKey = 0;      // scan code handed to the latest ComposeTitle
-};
-extern TitleState title;
-
 extern const char* const titleArt[kTitleLines];
 extern const char startHighlight[];
 extern const char exitHighlight[];

@@ -1,11 +1,10 @@
 #include "game/state/frame.h"
 
 #include "console/console.h"
+#include "game/state/game_state.h"
 #include "game/state/layout.h"
 
 namespace state {
-
-FrameState frame;
 
 const char frameMargin[] = "    ";
 const char blankLine[] =

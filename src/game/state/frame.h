@@ -37,11 +37,11 @@ constexpr bool ArtHasWidths(const ArtTable& art, const ArtWidths& widths) {
   return true;
 }
 
+// A member of GameState (game_state.h), reachable as state::frame.
 struct FrameState {
   char frameBuffer[kFrameRows][kFrameRowSize] = {};  // every row empty at start
   int frameRow = 0;                                  // the row the composing operations write next
 };
-extern FrameState frame;
 
 extern const char frameMargin[];  // 4 blanks before every printed row
 extern const char blankLine[];    // 94 blanks: erases a screen row from the cursor

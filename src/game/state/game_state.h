@@ -1,9 +1,12 @@
-// The game's shared variables and tables. Every screen reads and writes these
-// directly; each group is a plain struct whose member initializers are the values
-// at process start, so a test starts a fresh game by assigning fresh structs.
+// The game's variables and tables. Every screen reads and writes the variables
+// directly; each group is a plain struct whose member initializers are its values
+// at process start, and all groups are members of the one GameState, so a test
+// starts a fresh game by assigning a fresh GameState.
 #pragma once
 
 #include <cstdint>
+
+#include "game/state/frame.h"
 
 namespace state {
 
@@ -80,10 +83,33 @@ struct TimingState {
   std::uint32_t mapFrameDelay = 30;  // forest screens 2 to 7 and the special places
 };
 
-extern HeroState hero;
-extern MovementState movement;
-extern EncounterState encounters;
-extern BattleState battle;
-extern TimingState timing;
+// The title menu's own state.
+struct TitleState {
+  std::uint8_t menuChoice = 0;    // 0 START selected, 1 EXIT selected, 2 START chosen
+  std::uint8_t blinkCounter = 0;  // frames composed in the current blink cycle, 0..33
+  std::uint8_t titleKey = 0;      // scan code handed to the latest ComposeTitle
+};
+
+// Every variable of the game, one member per group. The game keeps no variable
+// outside it, so a group added here starts fresh with the others in every test.
+struct GameState {
+  HeroState hero;
+  MovementState movement;
+  EncounterState encounters;
+  BattleState battle;
+  TimingState timing;
+  FrameState frame;
+  TitleState title;
+};
+extern GameState game;
+
+// The groups by the names the screens use.
+inline constexpr HeroState& hero = game.hero;
+inline constexpr MovementState& movement = game.movement;
+inline constexpr EncounterState& encounters = game.encounters;
+inline constexpr BattleState& battle = game.battle;
+inline constexpr TimingState& timing = game.timing;
+inline constexpr FrameState& frame = game.frame;
+inline constexpr TitleState& title = game.title;
 
 }  // namespace state

@@ -7,13 +7,18 @@ namespace story {
 
 namespace {
 
-// The story screens wait for Enter and throw the typed line away; ReadLine drains
-// whatever does not fit, so the size of this scratch line does not matter.
-char storyLine[32];
-
 void WriteLine(const char* text) {
   console::WriteText(text);
   console::WriteNewline();
+}
+
+// A story ends on the player's Enter and leaves the console cleared. The typed line
+// is thrown away and ReadLine drains whatever does not fit, so the size of this
+// scratch line does not matter.
+void AwaitEnterAndClear() {
+  char line[32];
+  console::ReadLine(line, sizeof(line));
+  console::ClearScreen();
 }
 
 }  // namespace
@@ -30,8 +35,7 @@ void ShowIntroStory(const char* name) {
   WriteLine("You are in Village of Losers");
   console::Pause(1000);
   WriteLine("Try getting back to your village !!! (Enter to continue)");
-  console::ReadLine(storyLine, sizeof(storyLine));
-  console::ClearScreen();
+  AwaitEnterAndClear();
 }
 
 void ShowEndingStory() {
@@ -45,8 +49,7 @@ void ShowEndingStory() {
   console::WriteText("But, you get his castle. Go and enjoy at Village of Loser!");
   console::Pause(100);
   WriteLine(" (Enter to continue)");
-  console::ReadLine(storyLine, sizeof(storyLine));
-  console::ClearScreen();
+  AwaitEnterAndClear();
 }
 
 }  // namespace story

@@ -87,9 +87,9 @@ constexpr Sprite kSprites[] = {SpriteOf(kSlimeSpans), SpriteOf(kBigSlimeSpans),
                                SpriteOf(kGrapeSpans)};
 constexpr int kSpriteCount = sizeof(kSprites) / sizeof(kSprites[0]);
 
-// One cell per full tenth of health, and one more while any health is left below
-// a tenth, so a living fighter never shows an empty bar. The cursor must stand on
-// the bar's first column.
+// One cell per full tenth of health, but never fewer than one, so a fighter with
+// less than a tenth left still shows a cell. The cursor must stand on the bar's
+// first column.
 void DrawHpBar(std::uint16_t hp, std::uint16_t maxHp) {
   std::uint32_t cells = std::uint32_t{hp} * 10u / std::uint32_t{maxHp};
   if (cells < 1) cells = 1;

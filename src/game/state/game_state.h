@@ -72,10 +72,12 @@ struct EncounterState {
 struct BattleState {
   FighterRecord currentEnemy = {};  // the running battle's copy of its table row
   std::uint8_t battleCursor = 3;    // 0 Tackle, 1 HydroPump, 2 Purify, 3 Run Away
-  std::uint8_t battleKey = 0;       // latest non-zero scan code polled in battle
-  std::uint8_t battleOver = 0;      // 1 ends the battle loop
-  std::uint16_t lastDamage = 0;     // the figure of the latest combat message
-  std::uint8_t endingShown = 0;     // 1 once the ending story has been shown
+  // The latest scan code from 1 to 127 polled in battle, 0 again once Z has set off
+  // an action; BattleMenuStep says why higher codes are left out.
+  std::uint8_t battleKey = 0;
+  std::uint8_t battleOver = 0;   // 1 ends the battle loop
+  std::uint16_t lastDamage = 0;  // the figure of the latest combat message
+  std::uint8_t endingShown = 0;  // 1 once the ending story has been shown
 };
 
 struct TimingState {

@@ -102,18 +102,14 @@ constexpr std::uint8_t kDepthRow = 3;
 
 // Forest screen `depth`: it is entered on its middle door, the way back, and its
 // right (49) and left (4) doors lead on to deeper screens or a special place.
-// Forest 1 paces itself like the village; the deeper screens use the map delay.
+// Every forest screen switches encounters on at the start of each frame. Forest 1
+// paces itself like the village; the deeper screens use the map delay.
 void RunForestScreen(std::uint8_t depth, ScreenLoop rightDoor, ScreenLoop leftDoor) {
   SetHeroX(kMiddleDoor);
   for (;;) {
-    std::uint32_t delay = state::timing.mapFrameDelay;
-    if (depth == 1) {
-      state::encounters.encountersOn = 1;
-      delay = state::timing.frameDelay;
-    } else {
-      SetEncounters(1);
-    }
-    const console::ScanCode key = TakeMapStep(delay);
+    SetEncounters(1);
+    const console::ScanCode key =
+        TakeMapStep(depth == 1 ? state::timing.frameDelay : state::timing.mapFrameDelay);
     if (key == console::kScanUp) {
       const std::uint8_t column = state::movement.heroX;
       if (column == kRightDoor) {

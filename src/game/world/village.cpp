@@ -127,7 +127,7 @@ void DrawHeroHere() {
 void RunVillage() {
   SetHeroX(kVillageStart);
   for (;;) {
-    state::encounters.encountersOn = 0;
+    SetEncounters(0);
     const console::ScanCode key = TakeMapStep(state::timing.frameDelay);
     if (key == console::kScanUp) {
       // Coming back, the hero stays on forest 1's middle door column.

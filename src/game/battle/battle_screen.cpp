@@ -170,9 +170,7 @@ void DrawHeroPanel() {
 }
 
 void DrawEnemyBar() {
-  console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
-  console::WriteText(blankBar);
-  console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
+  EraseBar(kEnemyBarColumn, kEnemyBarRow);
   DrawHpBar(state::battle.currentEnemy.hp, state::battle.currentEnemy.maxHp);
   console::MoveCursor(0, 0);
   console::SetColor(state::kRestingColour);
@@ -180,6 +178,12 @@ void DrawEnemyBar() {
 
 void LoadBattleArt() {
   state::LoadArt(battleArt);
+}
+
+void EraseBar(std::uint8_t column, std::uint8_t row) {
+  console::MoveCursor(column, row);
+  console::WriteText(blankBar);
+  console::MoveCursor(column, row);
 }
 
 }  // namespace battle

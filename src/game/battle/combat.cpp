@@ -62,8 +62,7 @@ void DrawArrow(std::uint8_t action) {
 }
 
 void EraseHeroBar() {
-  console::MoveCursor(kHeroBarColumn, kHeroBarRow);
-  console::WriteText(blankBar);
+  EraseBar(kHeroBarColumn, kHeroBarRow);
 }
 
 // A blow is worth the attacker's statistic less the target's defense, taken as a
@@ -82,9 +81,7 @@ void HeroHit(std::uint32_t attack) {
   state::battle.lastDamage = static_cast<std::uint16_t>(points);
   if (points >= enemy.hp) {
     state::battle.battleOver = 1;
-    console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
-    console::WriteText(blankBar);
-    console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
+    EraseBar(kEnemyBarColumn, kEnemyBarRow);
     AwardVictory();
     return;
   }
@@ -151,7 +148,6 @@ void ReportHeroMove() {
 void KillHero() {
   state::battle.battleOver = 1;
   EraseHeroBar();
-  console::MoveCursor(kHeroBarColumn, kHeroBarRow);
   state::ClearMessageLine();
   console::WriteText("You are dead. press any key to respawn . > z <");
   state::hero.heroHp = kRespawnHp;

@@ -50,6 +50,9 @@ void ClearFrame();
 void RenderFrame();
 void LoadArt(const ArtTable& table);
 
+// Erasing a row from a column: blankLine written there in the current colour, the
+// cursor back on that column. The three erasers below do it from column 0.
+void EraseRowFrom(std::uint8_t column, std::uint8_t row);
 void ClearMessageLine();
 void ClearHelpLine();
 void ClearBattleArea();

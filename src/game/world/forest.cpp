@@ -133,16 +133,82 @@ void RunForestScreen(std::uint8_t depth, ScreenLoop rightDoor, ScreenLoop leftDo
   }
 }
 
+// What sets a special place apart: where the hero arrives, its zone and encounter
+// switch, its exit door back to the forest, its picture and colour, and what Up on
+// any other column does (nothing where the place has no other door).
+struct Place {
+  std::uint8_t start;
+  state::Zone zone;
+  std::uint8_t encountersOn;
+  std::uint8_t exit;
+  void (*loadArt)();
+  console::TextAttribute colour;
+  void (*innerDoor)(std::uint8_t column);
+};
+
 // The drawing half of a special place's frame: its picture in its own colour, then
 // the hero and the statistics in white. Special places show no depth marks.
-void DrawPlace(void (*loadArt)(), console::TextAttribute colour) {
-  loadArt();
-  console::SetColor(colour);
+void DrawPlace(const Place& place) {
+  place.loadArt();
+  console::SetColor(place.colour);
   state::RenderFrame();
   console::SetColor(state::kRestingColour);
   DrawHeroHere();
   state::DrawStats();
 }
+
+// A special place's loop. The zone is set once on the way in and given back to the
+// forest on the way out through the exit door, the one way out.
+void RunPlace(const Place& place) {
+  SetHeroX(place.start);
+  SetZone(place.zone);
+  for (;;) {
+    SetEncounters(place.encountersOn);
+    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
+    if (key == console::kScanUp) {
+      const std::uint8_t column = state::movement.heroX;
+      if (column == place.exit) {
+        SetZone(state::Zone::kForest);
+        return;
+      }
+      if (place.innerDoor != nullptr) place.innerDoor(column);
+      continue;
+    }
+    DrawPlace(place);
+  }
+}
+
+void SlimeHomeDoor(std::uint8_t column) {
+  if (column == kSlimeHomeDoor) SayNotSlime();
+}
+
+// No random battles in the Castle: the one fight is the final boss, called out by
+// Up before him as often as the player likes, each time at the boss's full strength.
+void BossDoor(std::uint8_t column) {
+  if (column >= kBossFirstColumn && column <= kBossLastColumn) battle::RunBattle();
+}
+
+constexpr Place kSlimeHome = {.start = kPlaceExit,
+                              .zone = state::Zone::kSlimeHome,
+                              .encountersOn = 1,
+                              .exit = kPlaceExit,
+                              .loadArt = LoadSlimeHomeArt,
+                              .colour = kSlimeHomeColour,
+                              .innerDoor = SlimeHomeDoor};
+constexpr Place kCemetery = {.start = kPlaceExit,
+                             .zone = state::Zone::kCemetery,
+                             .encountersOn = 1,
+                             .exit = kPlaceExit,
+                             .loadArt = LoadCemeteryArt,
+                             .colour = kGraveColour,
+                             .innerDoor = nullptr};
+constexpr Place kCastle = {.start = kCastleStart,
+                           .zone = state::Zone::kCastle,
+                           .encountersOn = 0,
+                           .exit = kCastleExit,
+                           .loadArt = LoadCastleArt,
+                           .colour = kGraveColour,
+                           .innerDoor = BossDoor};
 
 }  // namespace
 
@@ -184,78 +250,26 @@ void RunForest7() {
 }
 
 void RunSlimeHome() {
-  SetHeroX(kPlaceExit);
-  SetZone(state::Zone::kSlimeHome);
-  for (;;) {
-    SetEncounters(1);
-    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
-    if (key == console::kScanUp) {
-      const std::uint8_t column = state::movement.heroX;
-      if (column == kSlimeHomeDoor) {
-        SayNotSlime();
-      } else if (column == kPlaceExit) {
-        SetZone(state::Zone::kForest);
-        return;
-      }
-      continue;
-    }
-    DrawPlace(LoadSlimeHomeArt, kSlimeHomeColour);
-  }
+  RunPlace(kSlimeHome);
 }
-
 void RunCemetery() {
-  SetHeroX(kPlaceExit);
-  SetZone(state::Zone::kCemetery);
-  for (;;) {
-    SetEncounters(1);
-    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
-    if (key == console::kScanUp) {
-      if (state::movement.heroX == kPlaceExit) {
-        SetZone(state::Zone::kForest);
-        return;
-      }
-      continue;
-    }
-    DrawPlace(LoadCemeteryArt, kGraveColour);
-  }
+  RunPlace(kCemetery);
 }
-
-// No random battles here: the one fight is the final boss, called out by Up before
-// him as often as the player likes, each time at the boss's full strength.
 void RunCastle() {
-  SetHeroX(kCastleStart);
-  SetZone(state::Zone::kCastle);
-  for (;;) {
-    SetEncounters(0);
-    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
-    if (key == console::kScanUp) {
-      const std::uint8_t column = state::movement.heroX;
-      if (column == kCastleExit) {
-        SetZone(state::Zone::kForest);
-        return;
-      }
-      if (column >= kBossFirstColumn && column <= kBossLastColumn) battle::RunBattle();
-      continue;
-    }
-    DrawPlace(LoadCastleArt, kGraveColour);
-  }
+  RunPlace(kCastle);
 }
 
 // Row 3 is blanked to the right edge of the layout first, so the marks of a deeper
 // screen never stay behind when the hero climbs back.
 void DrawDepthMarks(std::uint8_t count) {
-  console::MoveCursor(kDepthColumn, kDepthRow);
-  console::WriteText(state::blankLine);
-  console::MoveCursor(kDepthColumn, kDepthRow);
+  state::EraseRowFrom(kDepthColumn, kDepthRow);
   for (std::uint8_t mark = 0; mark < count; ++mark) console::WriteText("@");
   console::MoveCursor(0, 0);
 }
 
 // The message stays until the next frame's picture, whose last row covers it.
 void SayNotSlime() {
-  console::MoveCursor(0, state::kMessageRow);
-  console::WriteText(state::blankLine);
-  console::MoveCursor(0, state::kMessageRow);
+  state::ClearMessageLine();
   console::SetColor(kRefusalColour);
   console::WriteText("You are not slime!");
   console::SetColor(state::kRestingColour);

@@ -98,11 +98,9 @@ void DrawHpBar(std::uint16_t hp, std::uint16_t maxHp) {
   console::SetColor(state::kRestingColour);
 }
 
-}  // namespace
-
-void RunBattle() {
-  state::ClearBattleArea();
-  const state::FighterRecord& row = state::enemyTable[state::encounters.enemyIndex];
+// The battle's copy of its table row, name and all five values: the table itself
+// never changes, so every battle starts with the enemy at full health.
+void LoadEnemy(const state::FighterRecord& row) {
   state::FighterRecord& enemy = state::battle.currentEnemy;
   console::CopyText(row.name, enemy.name);
   enemy.hp = row.hp;
@@ -110,8 +108,16 @@ void RunBattle() {
   enemy.defense = row.defense;
   enemy.exp = row.exp;
   enemy.maxHp = row.maxHp;
+}
+
+}  // namespace
+
+void RunBattle() {
+  state::ClearBattleArea();
+  LoadEnemy(state::enemyTable[state::encounters.enemyIndex]);
   state::battle.battleCursor = 0;
 
+  const state::FighterRecord& enemy = state::battle.currentEnemy;
   for (;;) {
     console::Pause(state::timing.frameDelay);
     // The reprint wipes last frame's bars, cells and arrows.

@@ -178,6 +178,7 @@ void RunPlace(const Place& place) {
   }
 }
 
+// Slime's Home's inner door lets no hero in.
 void SlimeHomeDoor(std::uint8_t column) {
   if (column == kSlimeHomeDoor) SayNotSlime();
 }

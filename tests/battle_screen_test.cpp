@@ -206,7 +206,7 @@ TEST_F(BattleScreenTest, BattleLeavesMapStateAndTableAlone) {
   state::movement.heroFacing = 1;
   state::movement.stepCounter = 4;
   state::encounters.encountersOn = 1;
-  state::encounters.zone = 2;
+  state::encounters.zone = state::Zone::kCemetery;
   state::encounters.enemyIndex = 0;
 
   // Tackle (two messages), then Down, Right and Z on Run Away.
@@ -221,7 +221,7 @@ TEST_F(BattleScreenTest, BattleLeavesMapStateAndTableAlone) {
   EXPECT_EQ(state::movement.heroFacing, 1);
   EXPECT_EQ(state::movement.stepCounter, 4);
   EXPECT_EQ(state::encounters.encountersOn, 1);
-  EXPECT_EQ(state::encounters.zone, 2);
+  EXPECT_EQ(state::encounters.zone, state::Zone::kCemetery);
   EXPECT_EQ(state::encounters.enemyIndex, 0);
   EXPECT_EQ(state::enemyTable[0].hp, 200);
 

@@ -66,17 +66,17 @@ TEST_F(EncounterTest, ForestBattlesComeOnTheMovesOfANewGame) {
 }
 
 struct PlaceRolls {
-  std::uint8_t zone;
+  state::Zone zone;
   std::vector<std::pair<int, int>> battles;  // roll number, enemy row
 };
 
 TEST_F(EncounterTest, SlimesHomeAndCemeteryRollsStartBattlesOnTheirOwnRule) {
   const PlaceRolls places[] = {
-      {1, {{42, 0}, {47, 0}, {57, 0}, {61, 1}}},
-      {2, {{42, 2}, {48, 2}, {59, 2}, {64, 2}}},
+      {state::Zone::kSlimeHome, {{42, 0}, {47, 0}, {57, 0}, {61, 1}}},
+      {state::Zone::kCemetery, {{42, 2}, {48, 2}, {59, 2}, {64, 2}}},
   };
   for (const PlaceRolls& place : places) {
-    SCOPED_TRACE("zone " + std::to_string(place.zone));
+    SCOPED_TRACE("zone " + std::to_string(static_cast<int>(place.zone)));
     TearDown();
     SetUp();
     state::encounters.zone = place.zone;
@@ -96,7 +96,8 @@ TEST_F(EncounterTest, SlimesHomeAndCemeteryRollsStartBattlesOnTheirOwnRule) {
 
 // With encounters off, no roll draws, whoever calls it.
 TEST_F(EncounterTest, RollsDrawNothingWithEncountersOff) {
-  for (std::uint8_t zone : {0, 1, 2, 3}) {
+  for (state::Zone zone : {state::Zone::kForest, state::Zone::kSlimeHome, state::Zone::kCemetery,
+                           state::Zone::kCastle}) {
     state::encounters.zone = zone;
     world::RollEncounter();
     world::RollSlimeEncounter();
@@ -153,7 +154,7 @@ TEST_F(EncounterTest, BattleAgainstTheWallSeesColumn51AndLeavesTheWalkAsItWas) {
   EXPECT_EQ(state::movement.heroFacing, 0);
   EXPECT_EQ(state::movement.stepCounter, 5);
   EXPECT_EQ(state::encounters.encountersOn, 1);
-  EXPECT_EQ(state::encounters.zone, 0);
+  EXPECT_EQ(state::encounters.zone, state::Zone::kForest);
   EXPECT_EQ(Char(50, 10), 'A');
   EXPECT_EQ(Char(26, 3), '@');  // Forest 1 drew itself again after the battle
 }
@@ -192,7 +193,7 @@ TEST_F(EncounterTest, CastleDoorFightsTheFinalBossOnColumns21To27) {
     EXPECT_TRUE(BattleJustBegan());
     EXPECT_EQ(state::movement.heroX, door.column);
     EXPECT_EQ(state::encounters.enemyIndex, 4);
-    EXPECT_EQ(state::encounters.zone, 3);
+    EXPECT_EQ(state::encounters.zone, state::Zone::kCastle);
     EXPECT_EQ(state::encounters.encountersOn, 0);
     EXPECT_EQ(console::consoleState.randomSeed, 1u);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "game/state/game_state.h"
 #include "support/game_test.h"
 
 namespace {

@@ -162,10 +162,10 @@ TEST_F(MazeTest, EveryDoorLeadsWhereTheMazeSaysAndBack) {
       EXPECT_EQ(Attr(26, 3), 15);   // the marks
       EXPECT_EQ(Attr(119, 3), 15);  // their row blanked to the layout's right edge
     }
-    EXPECT_EQ(state::encounters.zone, shown == "Slime's Home" ? 1
-                                      : shown == "Cemetery"   ? 2
-                                      : shown == "Castle"     ? 3
-                                                              : 0);
+    EXPECT_EQ(state::encounters.zone, shown == "Slime's Home" ? state::Zone::kSlimeHome
+                                      : shown == "Cemetery"   ? state::Zone::kCemetery
+                                      : shown == "Castle"     ? state::Zone::kCastle
+                                                              : state::Zone::kForest);
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(MazeTest, SlimesHomeRefusesTheHeroAtItsInnerDoor) {
   EXPECT_EQ(Attr(17, 11), 4);
   EXPECT_EQ(CursorColumn(), 18);
   EXPECT_EQ(CursorRow(), 11);
-  EXPECT_EQ(state::encounters.zone, 1);
+  EXPECT_EQ(state::encounters.zone, state::Zone::kSlimeHome);
 
   FreshGame();
   std::vector<std::string> chunks = walk.chunks;
@@ -223,13 +223,13 @@ TEST_F(MazeTest, EachScreenPausesForItsOwnFrameDelay) {
 }
 
 TEST_F(MazeTest, SetZoneToTheCastleAlsoChoosesTheFinalBoss) {
-  world::SetZone(1);
-  EXPECT_EQ(state::encounters.zone, 1);
+  world::SetZone(state::Zone::kSlimeHome);
+  EXPECT_EQ(state::encounters.zone, state::Zone::kSlimeHome);
   EXPECT_EQ(state::encounters.enemyIndex, 2);
-  world::SetZone(3);
-  EXPECT_EQ(state::encounters.zone, 3);
+  world::SetZone(state::Zone::kCastle);
+  EXPECT_EQ(state::encounters.zone, state::Zone::kCastle);
   EXPECT_EQ(state::encounters.enemyIndex, 4);
-  world::SetZone(0);
+  world::SetZone(state::Zone::kForest);
   EXPECT_EQ(state::encounters.enemyIndex, 4);  // kept until a roll picks another row
 }
 

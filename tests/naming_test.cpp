@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "game/front/front.h"
 #include "game/state/game_state.h"
+#include "game/story/story.h"
 #include "support/game_test.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST_F(NamingTest, EndingStory) {
 
   Script({"", ""});
   std::uint64_t start = terminal().NowMs();
-  ASSERT_TRUE(RunUntilExhausted(front::ShowEndingStory));
+  ASSERT_TRUE(RunUntilExhausted(story::ShowEndingStory));
   const std::uint64_t beforeClosingWords = terminal().NowMs() - start;
   EXPECT_EQ(Trimmed(Row(1)), name + ", you defeat Loser Grape.");
   EXPECT_EQ(Trimmed(Row(2)), "While you kill him, you will not know how to get back.");
@@ -142,13 +143,13 @@ TEST_F(NamingTest, EndingStory) {
 
   Script({"", "", ""});
   start = terminal().NowMs();
-  ASSERT_TRUE(RunUntilExhausted(front::ShowEndingStory));
+  ASSERT_TRUE(RunUntilExhausted(story::ShowEndingStory));
   EXPECT_EQ(terminal().NowMs() - start - beforeClosingWords, 100u);
   EXPECT_EQ(Trimmed(Row(3)),
             "But, you get his castle. Go and enjoy at Village of Loser! (Enter to continue)");
 
   Script({"", "", "", "a very long line that the story has no use for at all\r"});
-  ASSERT_FALSE(RunUntilExhausted(front::ShowEndingStory));
+  ASSERT_FALSE(RunUntilExhausted(story::ShowEndingStory));
   EXPECT_TRUE(ScreenIsBlank());
 }
 

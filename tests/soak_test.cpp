@@ -258,7 +258,8 @@ class SoakTest : public GameTest {
     // Between moves; a battle inside a move sees the column before the clamp.
     const std::uint8_t x = state::movement.heroX;
     if (x < 4 || x > 50) Fail("hero column out of range");
-    if ((shown == Screen::kVillage || IsForest(shown)) && state::encounters.zone != 0) {
+    if ((shown == Screen::kVillage || IsForest(shown)) &&
+        state::encounters.zone != state::Zone::kForest) {
       Fail("zone not 0 in the village or forest");
     }
     return shown;

@@ -45,7 +45,7 @@ TEST_F(TitleTest, ArrowBlinksInCyclesOfThirtyThreeFrames) {
   }
 
   for (std::size_t printed = 1; printed <= expected.size(); ++printed) {
-    front::title = {};
+    state::title = {};
     state::frame = {};
     ASSERT_TRUE(RunMenu(std::vector<std::string>(printed, "")));
     EXPECT_EQ(ArrowBeforeStart(), expected[printed - 1]) << "printed frame " << printed;
@@ -114,7 +114,7 @@ const std::vector<KeyCase>& KeyCases() {
 TEST_F(TitleTest, SelectionKeys) {
   for (const KeyCase& key : KeyCases()) {
     SCOPED_TRACE(key.name);
-    front::title = {};
+    state::title = {};
     state::frame = {};
     std::vector<std::string> chunks = key.keys;
     // The menu that stays up is looked at on printed frame 20, which shows the arrow.
@@ -132,11 +132,11 @@ TEST_F(TitleTest, SelectionKeys) {
       case Outcome::kStarts:
         EXPECT_FALSE(exhausted);
         EXPECT_EQ(exitCode, -1);
-        EXPECT_EQ(front::title.menuChoice, 2);
+        EXPECT_EQ(state::title.menuChoice, 2);
         break;
       case Outcome::kEnds:
         EXPECT_EQ(exitCode, 0);
-        EXPECT_EQ(front::title.menuChoice, 1);
+        EXPECT_EQ(state::title.menuChoice, 1);
         // The last title frame stays on screen.
         for (int line = 0; line < front::kTitleLines; ++line) {
           if (line == 12) continue;  // may carry the arrow
@@ -145,12 +145,12 @@ TEST_F(TitleTest, SelectionKeys) {
         break;
       case Outcome::kStaysOnStart:
         EXPECT_TRUE(exhausted);
-        EXPECT_EQ(front::title.menuChoice, 0);
+        EXPECT_EQ(state::title.menuChoice, 0);
         EXPECT_TRUE(ArrowBeforeStart());
         break;
       case Outcome::kStaysOnExit:
         EXPECT_TRUE(exhausted);
-        EXPECT_EQ(front::title.menuChoice, 1);
+        EXPECT_EQ(state::title.menuChoice, 1);
         EXPECT_TRUE(ArrowBeforeExit());
         break;
     }
@@ -175,7 +175,7 @@ TEST_F(TitleTest, GameMainRunsTitleNamingAndVillage) {
   Script({keys::kZ, "test\r", "", "", "", keys::kEnter, ""});
   ASSERT_TRUE(RunUntilExhausted(front::GameMain));
 
-  EXPECT_EQ(front::title.menuChoice, 2);
+  EXPECT_EQ(state::title.menuChoice, 2);
   EXPECT_EQ(std::string(state::hero.heroName), "test");
   EXPECT_EQ(state::movement.heroX, 25);
   EXPECT_EQ(Row(12).substr(0, 38), "      Lv: 1     Atk: 515     Def: 503 ");

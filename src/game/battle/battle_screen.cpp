@@ -5,12 +5,13 @@
 #include "game/battle/battle.h"
 #include "game/battle/battle_layout.h"
 #include "game/state/game_state.h"
+#include "game/state/layout.h"
 
 namespace battle {
 
 // Rows 0 to 8 are 49 characters and row 9 is 51: the bottom border runs on into
 // three blanks, and row 10 is a single blank under it.
-const state::ArtTable battleArt = {{
+constexpr state::ArtTable battleArt = {{
     "________________________________________________ ",
     "|                                              | ",
     "|                            HP__________      | ",
@@ -23,13 +24,13 @@ const state::ArtTable battleArt = {{
     "|_____\\______|__________|______________________|   ",
     " ",
 }};
+static_assert(state::ArtHasWidths(battleArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 51, 1}));
 
 const char blankBar[] = "          ";
 static_assert(sizeof(blankBar) == 11);
 
 namespace {
 
-constexpr console::TextAttribute kTextColour = 0x0F;
 constexpr console::TextAttribute kBarColour = 0x40;
 constexpr console::TextAttribute kManaColour = 0x90;
 
@@ -86,22 +87,20 @@ constexpr Sprite kSprites[] = {SpriteOf(kSlimeSpans), SpriteOf(kBigSlimeSpans),
                                SpriteOf(kGrapeSpans)};
 constexpr int kSpriteCount = sizeof(kSprites) / sizeof(kSprites[0]);
 
-// One cell per full tenth of health, and one more while any health is left below
-// a tenth, so a living fighter never shows an empty bar. The cursor must stand on
-// the bar's first column.
+// One cell per full tenth of health, but never fewer than one, so a fighter with
+// less than a tenth left still shows a cell. The cursor must stand on the bar's
+// first column.
 void DrawHpBar(std::uint16_t hp, std::uint16_t maxHp) {
   std::uint32_t cells = std::uint32_t{hp} * 10u / std::uint32_t{maxHp};
   if (cells < 1) cells = 1;
   console::SetColor(kBarColour);
   PaintCells(cells);
-  console::SetColor(kTextColour);
+  console::SetColor(state::kRestingColour);
 }
 
-}  // namespace
-
-void RunBattle() {
-  state::ClearBattleArea();
-  const state::FighterRecord& row = state::enemyTable[state::encounters.enemyIndex];
+// The battle's copy of its table row, name and all five values: the table itself
+// never changes, so every battle starts with the enemy at full health.
+void LoadEnemy(const state::FighterRecord& row) {
   state::FighterRecord& enemy = state::battle.currentEnemy;
   console::CopyText(row.name, enemy.name);
   enemy.hp = row.hp;
@@ -109,8 +108,16 @@ void RunBattle() {
   enemy.defense = row.defense;
   enemy.exp = row.exp;
   enemy.maxHp = row.maxHp;
+}
+
+}  // namespace
+
+void RunBattle() {
+  state::ClearBattleArea();
+  LoadEnemy(state::enemyTable[state::encounters.enemyIndex]);
   state::battle.battleCursor = 0;
 
+  const state::FighterRecord& enemy = state::battle.currentEnemy;
   for (;;) {
     console::Pause(state::timing.frameDelay);
     // The reprint wipes last frame's bars, cells and arrows.
@@ -118,7 +125,7 @@ void RunBattle() {
     state::ClearMessageLine();
     state::RenderFrame();
     DrawEnemySprite();
-    console::MoveCursor(11, 2);
+    console::MoveCursor(kEnemyNameColumn, kEnemyNameRow);
     console::WriteText(enemy.name);
     console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
     DrawHpBar(enemy.hp, enemy.maxHp);
@@ -145,7 +152,7 @@ void DrawEnemySprite() {
       console::WriteText(span.glyph);
     }
   }
-  console::SetColor(kTextColour);
+  console::SetColor(state::kRestingColour);
 }
 
 void PaintCells(std::uint32_t count) {
@@ -153,32 +160,36 @@ void PaintCells(std::uint32_t count) {
 }
 
 void DrawHeroPanel() {
-  console::MoveCursor(6, 7);
+  console::MoveCursor(kHeroNameColumn, kHeroNameRow);
   console::WriteText(state::hero.nameInput);
   console::MoveCursor(kHeroBarColumn, kHeroBarRow);
   DrawHpBar(state::hero.heroHp, state::hero.heroMaxHp);
   // Spent mana shows as black cells on the left, which also erase a cell that was
   // filled last frame; what is left fills the right end.
-  console::MoveCursor(23, 8);
+  console::MoveCursor(kManaColumn, kManaRow);
   for (std::uint32_t cell = kManaCells; cell >= 1; --cell) {
     if (cell == state::hero.heroMana) console::SetColor(kManaColour);
     PaintCells(1);
   }
-  console::SetColor(kTextColour);
+  console::SetColor(state::kRestingColour);
   console::MoveCursor(0, 0);
 }
 
 void DrawEnemyBar() {
-  console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
-  console::WriteText(blankBar);
-  console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
+  EraseBar(kEnemyBarColumn, kEnemyBarRow);
   DrawHpBar(state::battle.currentEnemy.hp, state::battle.currentEnemy.maxHp);
   console::MoveCursor(0, 0);
-  console::SetColor(kTextColour);
+  console::SetColor(state::kRestingColour);
 }
 
 void LoadBattleArt() {
   state::LoadArt(battleArt);
+}
+
+void EraseBar(std::uint8_t column, std::uint8_t row) {
+  console::MoveCursor(column, row);
+  console::WriteText(blankBar);
+  console::MoveCursor(column, row);
 }
 
 }  // namespace battle

@@ -62,8 +62,7 @@ void DrawArrow(std::uint8_t action) {
 }
 
 void EraseHeroBar() {
-  console::MoveCursor(kHeroBarColumn, kHeroBarRow);
-  console::WriteText(blankBar);
+  EraseBar(kHeroBarColumn, kHeroBarRow);
 }
 
 // A blow is worth the attacker's statistic less the target's defense, taken as a
@@ -82,9 +81,7 @@ void HeroHit(std::uint32_t attack) {
   state::battle.lastDamage = static_cast<std::uint16_t>(points);
   if (points >= enemy.hp) {
     state::battle.battleOver = 1;
-    console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
-    console::WriteText(blankBar);
-    console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
+    EraseBar(kEnemyBarColumn, kEnemyBarRow);
     AwardVictory();
     return;
   }
@@ -151,7 +148,6 @@ void ReportHeroMove() {
 void KillHero() {
   state::battle.battleOver = 1;
   EraseHeroBar();
-  console::MoveCursor(kHeroBarColumn, kHeroBarRow);
   state::ClearMessageLine();
   console::WriteText("You are dead. press any key to respawn . > z <");
   state::hero.heroHp = kRespawnHp;
@@ -165,6 +161,11 @@ void BattleMenuStep() {
   // Short and unflushed: the picture has just been reprinted without its arrow.
   console::Pause(5);
   const console::ScanCode key = console::PollKey().scanCode;
+  // Only codes 1 to 127 are kept: 0 is no key, and in the PC keyboard's own codes a
+  // byte with its top bit set marks a release, not a press. The codes from 128 on
+  // that do reach the game are the translated ones of F11, F12 and Ctrl or Alt
+  // combinations (Ctrl+Up is 0x8D), none of them a battle key; and since a Z acts in
+  // the frame it comes, no other stored key ever sets anything off.
   if (key >= 1 && key <= 127) state::battle.battleKey = key;
   DrawArrow(state::battle.battleCursor);
   const std::uint8_t target = MoveTarget(state::battle.battleCursor, key);

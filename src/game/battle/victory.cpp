@@ -5,9 +5,9 @@
 
 #include "console/console.h"
 #include "game/battle/battle.h"
-#include "game/front/front.h"
 #include "game/state/game_state.h"
-#include "game/world/world.h"
+#include "game/state/stats_lines.h"
+#include "game/story/story.h"
 
 namespace battle {
 
@@ -51,14 +51,14 @@ void LevelUp() {
 
   console::WriteText("Level up ! now your state is : ");
   // The cursor waits behind the new figures, not at the top of the screen.
-  world::WriteStatsLines();
+  state::WriteStatsLines();
   console::WaitKey();
   state::ClearMessageLine();
 
   // The boss's fall is told once: at the first level-up it brings, however many
   // boss battles that takes.
   if (state::encounters.enemyIndex == state::kFinalBossIndex && state::battle.endingShown != 1) {
-    front::ShowEndingStory();
+    story::ShowEndingStory();
     state::battle.endingShown = 1;
   }
 }

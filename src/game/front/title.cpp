@@ -3,15 +3,14 @@
 #include "console/console.h"
 #include "game/front/front.h"
 #include "game/state/frame.h"
+#include "game/state/game_state.h"
 #include "game/world/world.h"
 
 namespace front {
 
-TitleState title;
-
 // Every line is 32 characters; the menu lines are padded to that width so that the
 // arrow lines, which replace them whole, leave nothing of the old line behind.
-const char* const titleArt[kTitleLines] = {
+constexpr const char* titleArt[kTitleLines] = {
     "--------------------------------",  //
     "|                              |",  //
     "|   Project                    |",  //
@@ -35,6 +34,16 @@ const char exitHighlight[] = "      ->  --EX IT--             ";
 static_assert(sizeof(startHighlight) == 33 && sizeof(exitHighlight) == 33);
 
 namespace {
+
+constexpr std::size_t kTitleWidth = 32;
+
+constexpr bool TitleLinesHaveWidth() {
+  for (const char* line : titleArt) {
+    if (state::TextWidth(line) != kTitleWidth) return false;
+  }
+  return true;
+}
+static_assert(TitleLinesHaveWidth());
 
 constexpr int kStartRow = 9;
 constexpr int kExitRow = 12;
@@ -67,7 +76,7 @@ void RunTitleMenu() {
 }
 
 bool ComposeTitle(std::uint8_t key) {
-  title.titleKey = key;
+  state::title.titleKey = key;
   HandleTitleKey();
 
   state::frame.frameRow = 0;
@@ -76,29 +85,29 @@ bool ComposeTitle(std::uint8_t key) {
     ++state::frame.frameRow;
   }
 
-  ++title.blinkCounter;
-  if (title.blinkCounter >= kArrowFirstCount) {
-    if (title.menuChoice == kExitSelected) {
+  ++state::title.blinkCounter;
+  if (state::title.blinkCounter >= kArrowFirstCount) {
+    if (state::title.menuChoice == kExitSelected) {
       console::CopyText(exitHighlight, state::frame.frameBuffer[kExitRow]);
     } else {
       console::CopyText(startHighlight, state::frame.frameBuffer[kStartRow]);
     }
-    if (title.blinkCounter >= kBlinkCycle) title.blinkCounter = 0;
+    if (state::title.blinkCounter >= kBlinkCycle) state::title.blinkCounter = 0;
   }
-  return title.menuChoice == kStartChosen;
+  return state::title.menuChoice == kStartChosen;
 }
 
 void HandleTitleKey() {
-  switch (title.titleKey) {
+  switch (state::title.titleKey) {
     case console::kScanDown:
-      title.menuChoice = kExitSelected;
+      state::title.menuChoice = kExitSelected;
       break;
     case console::kScanUp:
-      title.menuChoice = kStartSelected;
+      state::title.menuChoice = kStartSelected;
       break;
     case console::kScanZ:
-      if (title.menuChoice == kStartSelected) {
-        title.menuChoice = kStartChosen;
+      if (state::title.menuChoice == kStartSelected) {
+        state::title.menuChoice = kStartChosen;
       } else {
         // The title stays on screen: nothing is cleared on the way out.
         console::ExitProcess(0);

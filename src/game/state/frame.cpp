@@ -1,10 +1,10 @@
 #include "game/state/frame.h"
 
 #include "console/console.h"
+#include "game/state/game_state.h"
+#include "game/state/layout.h"
 
 namespace state {
-
-FrameState frame;
 
 const char frameMargin[] = "    ";
 const char blankLine[] =
@@ -42,23 +42,23 @@ void LoadArt(const ArtTable& table) {
   }
 }
 
-// Erasing a row: blanks from column 0 in the current colour, cursor back to column 0.
-static void EraseRow(std::uint8_t row) {
-  console::MoveCursor(0, row);
+void EraseRowFrom(std::uint8_t column, std::uint8_t row) {
+  console::MoveCursor(column, row);
   console::WriteText(blankLine);
-  console::MoveCursor(0, row);
+  console::MoveCursor(column, row);
 }
 
 void ClearMessageLine() {
-  EraseRow(11);
+  EraseRowFrom(0, kMessageRow);
 }
 
 void ClearHelpLine() {
-  EraseRow(14);
+  EraseRowFrom(0, kHelpRow);
 }
 
 void ClearBattleArea() {
-  for (std::uint8_t row = 14; row >= 1; --row) EraseRow(row);
+  // From the help line up to the picture's first row: all that a map screen drew.
+  for (std::uint8_t row = kHelpRow; row >= kPictureRow; --row) EraseRowFrom(0, row);
 }
 
 }  // namespace state

@@ -3,6 +3,8 @@
 // Screen loops compose into frameBuffer, then RenderFrame prints it from (0, 1).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace state {
@@ -16,11 +18,30 @@ struct ArtTable {
   const char* rows[kArtRows];
 };
 
+// Row widths of a picture, rows 0 to 10.
+using ArtWidths = std::array<std::size_t, kArtRows>;
+
+constexpr std::size_t TextWidth(const char* text) {
+  std::size_t length = 0;
+  while (text[length] != '\0') ++length;
+  return length;
+}
+
+// The check that keeps a picture at the row widths its screen was drawn for; every
+// picture asserts it where it is defined. A row's trailing blanks are what cover the
+// last frame's sprite and messages, so a row cut short would leave them behind.
+constexpr bool ArtHasWidths(const ArtTable& art, const ArtWidths& widths) {
+  for (int row = 0; row < kArtRows; ++row) {
+    if (TextWidth(art.rows[row]) != widths[row]) return false;
+  }
+  return true;
+}
+
+// A member of GameState (game_state.h), reachable as state::frame.
 struct FrameState {
   char frameBuffer[kFrameRows][kFrameRowSize] = {};  // every row empty at start
   int frameRow = 0;                                  // the row the composing operations write next
 };
-extern FrameState frame;
 
 extern const char frameMargin[];  // 4 blanks before every printed row
 extern const char blankLine[];    // 94 blanks: erases a screen row from the cursor
@@ -29,6 +50,9 @@ void ClearFrame();
 void RenderFrame();
 void LoadArt(const ArtTable& table);
 
+// Erasing a row from a column: blankLine written there in the current colour, the
+// cursor back on that column. The three erasers below do it from column 0.
+void EraseRowFrom(std::uint8_t column, std::uint8_t row);
 void ClearMessageLine();
 void ClearHelpLine();
 void ClearBattleArea();

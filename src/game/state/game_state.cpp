@@ -12,10 +12,6 @@ const FighterRecord enemyTable[kEnemyCount] = {
 const char* const statLabels[5] = {
     "      Lv: ", "     Atk: ", "     Def: ", "     Exp: ", "     To Level up: "};
 
-HeroState hero;
-MovementState movement;
-EncounterState encounters;
-BattleState battle;
-TimingState timing;
+GameState game;
 
 }  // namespace state

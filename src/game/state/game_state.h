@@ -1,9 +1,12 @@
-// The game's shared variables and tables. Every screen reads and writes these
-// directly; each group is a plain struct whose member initializers are the values
-// at process start, so a test starts a fresh game by assigning fresh structs.
+// The game's variables and tables. Every screen reads and writes the variables
+// directly; each group is a plain struct whose member initializers are its values
+// at process start, and all groups are members of the one GameState, so a test
+// starts a fresh game by assigning a fresh GameState.
 #pragma once
 
 #include <cstdint>
+
+#include "game/state/frame.h"
 
 namespace state {
 
@@ -51,19 +54,30 @@ struct MovementState {
   std::uint8_t rightLimit = 50;    // rightmost hero column
 };
 
+// Which encounter rule a step follows. A special place sets its zone when entered
+// and the forest's when left, so the village and the forest always roll as forest.
+enum class Zone : std::uint8_t {
+  kForest = 0,  // also the village, where encounters are off
+  kSlimeHome = 1,
+  kCemetery = 2,
+  kCastle = 3,  // encounters are off: its one battle is the boss's door
+};
+
 struct EncounterState {
   std::uint8_t encountersOn = 0;  // 1: a step may start a random battle
-  std::uint8_t zone = 0;          // 0 forest, 1 Slime's Home, 2 Cemetery, 3 Castle
+  Zone zone = Zone::kForest;      // the rule of the place the hero is in
   std::uint8_t enemyIndex = 2;    // row of enemyTable for the next battle
 };
 
 struct BattleState {
   FighterRecord currentEnemy = {};  // the running battle's copy of its table row
   std::uint8_t battleCursor = 3;    // 0 Tackle, 1 HydroPump, 2 Purify, 3 Run Away
-  std::uint8_t battleKey = 0;       // latest non-zero scan code polled in battle
-  std::uint8_t battleOver = 0;      // 1 ends the battle loop
-  std::uint16_t lastDamage = 0;     // the figure of the latest combat message
-  std::uint8_t endingShown = 0;     // 1 once the ending story has been shown
+  // The latest scan code from 1 to 127 polled in battle, 0 again once Z has set off
+  // an action; BattleMenuStep says why higher codes are left out.
+  std::uint8_t battleKey = 0;
+  std::uint8_t battleOver = 0;   // 1 ends the battle loop
+  std::uint16_t lastDamage = 0;  // the figure of the latest combat message
+  std::uint8_t endingShown = 0;  // 1 once the ending story has been shown
 };
 
 struct TimingState {
@@ -71,10 +85,33 @@ struct TimingState {
   std::uint32_t mapFrameDelay = 30;  // forest screens 2 to 7 and the special places
 };
 
-extern HeroState hero;
-extern MovementState movement;
-extern EncounterState encounters;
-extern BattleState battle;
-extern TimingState timing;
+// The title menu's own state.
+struct TitleState {
+  std::uint8_t menuChoice = 0;    // 0 START selected, 1 EXIT selected, 2 START chosen
+  std::uint8_t blinkCounter = 0;  // frames composed in the current blink cycle, 0..33
+  std::uint8_t titleKey = 0;      // scan code handed to the latest ComposeTitle
+};
+
+// Every variable of the game, one member per group. The game keeps no variable
+// outside it, so a group added here starts fresh with the others in every test.
+struct GameState {
+  HeroState hero;
+  MovementState movement;
+  EncounterState encounters;
+  BattleState battle;
+  TimingState timing;
+  FrameState frame;
+  TitleState title;
+};
+extern GameState game;
+
+// The groups by the names the screens use.
+inline constexpr HeroState& hero = game.hero;
+inline constexpr MovementState& movement = game.movement;
+inline constexpr EncounterState& encounters = game.encounters;
+inline constexpr BattleState& battle = game.battle;
+inline constexpr TimingState& timing = game.timing;
+inline constexpr FrameState& frame = game.frame;
+inline constexpr TitleState& title = game.title;
 
 }  // namespace state

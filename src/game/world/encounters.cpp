@@ -10,8 +10,6 @@ namespace world {
 
 namespace {
 
-constexpr std::uint8_t kSlimeHomeZone = 1;
-constexpr std::uint8_t kCemeteryZone = 2;
 constexpr std::uint32_t kBattleAtMost = 10;  // a draw of this or less starts a battle
 constexpr std::uint32_t kForestOdds = 175;
 constexpr std::uint32_t kPlaceOdds = 150;  // Slime's Home and the Cemetery
@@ -19,38 +17,39 @@ constexpr std::uint32_t kForestRows = 6;   // any row of the table, boss and rrr
 constexpr std::uint32_t kSlimeRows = 2;    // Slime or BigSlime
 constexpr std::uint8_t kCemeteryRow = 2;   // always Despair
 
+// Where encounters are on, one draw from `odds` decides whether this step fights;
+// with them off nothing is drawn, whichever roll asks.
+bool BattleDrawn(std::uint32_t odds) {
+  if (state::encounters.encountersOn == 0) return false;
+  return console::RandomBelow(odds) <= kBattleAtMost;
+}
+
+void Fight(std::uint32_t row) {
+  state::encounters.enemyIndex = static_cast<std::uint8_t>(row);
+  battle::RunBattle();
+}
+
 }  // namespace
 
+// Every zone but Slime's Home and the Cemetery rolls by the forest's rule. Where the enemy's row is
+// drawn, it is drawn right after the draw that started the battle.
 void RollEncounter() {
-  state::EncounterState& encounters = state::encounters;
-  if (encounters.encountersOn == 0) return;
-  if (encounters.zone == kSlimeHomeZone) {
+  const state::Zone zone = state::encounters.zone;
+  if (zone == state::Zone::kSlimeHome) {
     RollSlimeEncounter();
-    return;
-  }
-  if (encounters.zone == kCemeteryZone) {
+  } else if (zone == state::Zone::kCemetery) {
     RollCemeteryEncounter();
-    return;
+  } else if (BattleDrawn(kForestOdds)) {
+    Fight(console::RandomBelow(kForestRows));
   }
-  if (console::RandomBelow(kForestOdds) > kBattleAtMost) return;
-  encounters.enemyIndex = static_cast<std::uint8_t>(console::RandomBelow(kForestRows));
-  battle::RunBattle();
 }
 
 void RollSlimeEncounter() {
-  state::EncounterState& encounters = state::encounters;
-  if (encounters.encountersOn == 0) return;
-  if (console::RandomBelow(kPlaceOdds) > kBattleAtMost) return;
-  encounters.enemyIndex = static_cast<std::uint8_t>(console::RandomBelow(kSlimeRows));
-  battle::RunBattle();
+  if (BattleDrawn(kPlaceOdds)) Fight(console::RandomBelow(kSlimeRows));
 }
 
 void RollCemeteryEncounter() {
-  state::EncounterState& encounters = state::encounters;
-  if (encounters.encountersOn == 0) return;
-  if (console::RandomBelow(kPlaceOdds) > kBattleAtMost) return;
-  encounters.enemyIndex = kCemeteryRow;
-  battle::RunBattle();
+  if (BattleDrawn(kPlaceOdds)) Fight(kCemeteryRow);
 }
 
 }  // namespace world

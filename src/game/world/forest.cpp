@@ -5,6 +5,8 @@
 #include "game/battle/battle.h"
 #include "game/state/frame.h"
 #include "game/state/game_state.h"
+#include "game/state/layout.h"
+#include "game/state/stats_lines.h"
 #include "game/world/map_screen.h"
 #include "game/world/world.h"
 
@@ -25,7 +27,7 @@ constexpr state::ArtTable forestArt = {{
     "O  \\|         |\\|/\\|/\\|/ O \\|/\\|/\\|/\\|/\\|/\\| O /\\  ",
     " ",
 }};
-static_assert(ArtHasWidths(forestArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 51, 1}));
+static_assert(state::ArtHasWidths(forestArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 51, 1}));
 
 // Row 10 is 50 blanks, wide enough to cover the refusal message on the next frame.
 constexpr state::ArtTable slimeHomeArt = {{
@@ -41,7 +43,7 @@ constexpr state::ArtTable slimeHomeArt = {{
     "____|_________|    O    |__________|________ O___",
     "                                                  ",
 }};
-static_assert(ArtHasWidths(slimeHomeArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 50}));
+static_assert(state::ArtHasWidths(slimeHomeArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 50}));
 
 constexpr state::ArtTable cemeteryArt = {{
     "                                                 ",
@@ -56,7 +58,7 @@ constexpr state::ArtTable cemeteryArt = {{
     " ||||||||||||||||||||||||||||||||||||||||||||O|||",
     "                                                 ",
 }};
-static_assert(ArtHasWidths(cemeteryArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
+static_assert(state::ArtHasWidths(cemeteryArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
 
 // The seven "^" of row 10 underline the columns where Up calls out the final boss.
 constexpr state::ArtTable castleArt = {{
@@ -72,7 +74,7 @@ constexpr state::ArtTable castleArt = {{
     "__O______|_______/_____/__|________| /___________",
     "                 ^^^^^^^fight with final boss    ",
 }};
-static_assert(ArtHasWidths(castleArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
+static_assert(state::ArtHasWidths(castleArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49}));
 
 namespace {
 
@@ -83,11 +85,10 @@ constexpr console::TextAttribute kSlimeHomeColour = 6;
 constexpr console::TextAttribute kGraveColour = 8;  // the Cemetery and the Castle
 constexpr console::TextAttribute kRefusalColour = 4;
 
-constexpr std::uint8_t kForestZone = 0;
-constexpr std::uint8_t kSlimeHomeZone = 1;
-constexpr std::uint8_t kCemeteryZone = 2;
-constexpr std::uint8_t kCastleZone = 3;
-constexpr std::uint8_t kFinalBossRow = 4;
+// Columns the hero stands on to use the doors every forest screen has.
+constexpr std::uint8_t kRightDoor = 49;
+constexpr std::uint8_t kLeftDoor = 4;
+constexpr std::uint8_t kMiddleDoor = 29;  // the way back
 
 constexpr std::uint8_t kPlaceExit = 49;  // Slime's Home and the Cemetery
 constexpr std::uint8_t kSlimeHomeDoor = 23;
@@ -98,22 +99,17 @@ constexpr std::uint8_t kBossLastColumn = 27;
 
 constexpr std::uint8_t kDepthColumn = 26;
 constexpr std::uint8_t kDepthRow = 3;
-constexpr std::uint8_t kMessageRow = 11;
 
 // Forest screen `depth`: it is entered on its middle door, the way back, and its
 // right (49) and left (4) doors lead on to deeper screens or a special place.
-// Forest 1 paces itself like the village; the deeper screens use the map delay.
+// Every forest screen switches encounters on at the start of each frame. Forest 1
+// paces itself like the village; the deeper screens use the map delay.
 void RunForestScreen(std::uint8_t depth, ScreenLoop rightDoor, ScreenLoop leftDoor) {
   SetHeroX(kMiddleDoor);
   for (;;) {
-    std::uint32_t delay = state::timing.mapFrameDelay;
-    if (depth == 1) {
-      state::encounters.encountersOn = 1;
-      delay = state::timing.frameDelay;
-    } else {
-      SetEncounters(1);
-    }
-    const console::ScanCode key = TakeMapStep(delay);
+    SetEncounters(1);
+    const console::ScanCode key =
+        TakeMapStep(depth == 1 ? state::timing.frameDelay : state::timing.mapFrameDelay);
     if (key == console::kScanUp) {
       const std::uint8_t column = state::movement.heroX;
       if (column == kRightDoor) {
@@ -130,23 +126,90 @@ void RunForestScreen(std::uint8_t depth, ScreenLoop rightDoor, ScreenLoop leftDo
     LoadForestArt();
     console::SetColor(kForestColour);
     state::RenderFrame();
-    console::SetColor(kRestingColour);
+    console::SetColor(state::kRestingColour);
     DrawDepthMarks(depth);
     DrawHeroHere();
-    DrawStats();
+    state::DrawStats();
   }
 }
 
+// What sets a special place apart: where the hero arrives, its zone and encounter
+// switch, its exit door back to the forest, its picture and colour, and what Up on
+// any other column does (nothing where the place has no other door).
+struct Place {
+  std::uint8_t start;
+  state::Zone zone;
+  std::uint8_t encountersOn;
+  std::uint8_t exit;
+  void (*loadArt)();
+  console::TextAttribute colour;
+  void (*innerDoor)(std::uint8_t column);
+};
+
 // The drawing half of a special place's frame: its picture in its own colour, then
 // the hero and the statistics in white. Special places show no depth marks.
-void DrawPlace(void (*loadArt)(), console::TextAttribute colour) {
-  loadArt();
-  console::SetColor(colour);
+void DrawPlace(const Place& place) {
+  place.loadArt();
+  console::SetColor(place.colour);
   state::RenderFrame();
-  console::SetColor(kRestingColour);
+  console::SetColor(state::kRestingColour);
   DrawHeroHere();
-  DrawStats();
+  state::DrawStats();
 }
+
+// A special place's loop. The zone is set once on the way in and given back to the
+// forest on the way out through the exit door, the one way out.
+void RunPlace(const Place& place) {
+  SetHeroX(place.start);
+  SetZone(place.zone);
+  for (;;) {
+    SetEncounters(place.encountersOn);
+    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
+    if (key == console::kScanUp) {
+      const std::uint8_t column = state::movement.heroX;
+      if (column == place.exit) {
+        SetZone(state::Zone::kForest);
+        return;
+      }
+      if (place.innerDoor != nullptr) place.innerDoor(column);
+      continue;
+    }
+    DrawPlace(place);
+  }
+}
+
+// Slime's Home's inner door lets no hero in.
+void SlimeHomeDoor(std::uint8_t column) {
+  if (column == kSlimeHomeDoor) SayNotSlime();
+}
+
+// No random battles in the Castle: the one fight is the final boss, called out by
+// Up before him as often as the player likes, each time at the boss's full strength.
+void BossDoor(std::uint8_t column) {
+  if (column >= kBossFirstColumn && column <= kBossLastColumn) battle::RunBattle();
+}
+
+constexpr Place kSlimeHome = {.start = kPlaceExit,
+                              .zone = state::Zone::kSlimeHome,
+                              .encountersOn = 1,
+                              .exit = kPlaceExit,
+                              .loadArt = LoadSlimeHomeArt,
+                              .colour = kSlimeHomeColour,
+                              .innerDoor = SlimeHomeDoor};
+constexpr Place kCemetery = {.start = kPlaceExit,
+                             .zone = state::Zone::kCemetery,
+                             .encountersOn = 1,
+                             .exit = kPlaceExit,
+                             .loadArt = LoadCemeteryArt,
+                             .colour = kGraveColour,
+                             .innerDoor = nullptr};
+constexpr Place kCastle = {.start = kCastleStart,
+                           .zone = state::Zone::kCastle,
+                           .encountersOn = 0,
+                           .exit = kCastleExit,
+                           .loadArt = LoadCastleArt,
+                           .colour = kGraveColour,
+                           .innerDoor = BossDoor};
 
 }  // namespace
 
@@ -188,87 +251,35 @@ void RunForest7() {
 }
 
 void RunSlimeHome() {
-  SetHeroX(kPlaceExit);
-  SetZone(kSlimeHomeZone);
-  for (;;) {
-    SetEncounters(1);
-    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
-    if (key == console::kScanUp) {
-      const std::uint8_t column = state::movement.heroX;
-      if (column == kSlimeHomeDoor) {
-        SayNotSlime();
-      } else if (column == kPlaceExit) {
-        SetZone(kForestZone);
-        return;
-      }
-      continue;
-    }
-    DrawPlace(LoadSlimeHomeArt, kSlimeHomeColour);
-  }
+  RunPlace(kSlimeHome);
 }
-
 void RunCemetery() {
-  SetHeroX(kPlaceExit);
-  SetZone(kCemeteryZone);
-  for (;;) {
-    SetEncounters(1);
-    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
-    if (key == console::kScanUp) {
-      if (state::movement.heroX == kPlaceExit) {
-        SetZone(kForestZone);
-        return;
-      }
-      continue;
-    }
-    DrawPlace(LoadCemeteryArt, kGraveColour);
-  }
+  RunPlace(kCemetery);
 }
-
-// No random battles here: the one fight is the final boss, called out by Up before
-// him as often as the player likes, each time at the boss's full strength.
 void RunCastle() {
-  SetHeroX(kCastleStart);
-  SetZone(kCastleZone);
-  for (;;) {
-    SetEncounters(0);
-    const console::ScanCode key = TakeMapStep(state::timing.mapFrameDelay);
-    if (key == console::kScanUp) {
-      const std::uint8_t column = state::movement.heroX;
-      if (column == kCastleExit) {
-        SetZone(kForestZone);
-        return;
-      }
-      if (column >= kBossFirstColumn && column <= kBossLastColumn) battle::RunBattle();
-      continue;
-    }
-    DrawPlace(LoadCastleArt, kGraveColour);
-  }
+  RunPlace(kCastle);
 }
 
 // Row 3 is blanked to the right edge of the layout first, so the marks of a deeper
 // screen never stay behind when the hero climbs back.
 void DrawDepthMarks(std::uint8_t count) {
-  console::MoveCursor(kDepthColumn, kDepthRow);
-  console::WriteText(state::blankLine);
-  console::MoveCursor(kDepthColumn, kDepthRow);
+  state::EraseRowFrom(kDepthColumn, kDepthRow);
   for (std::uint8_t mark = 0; mark < count; ++mark) console::WriteText("@");
   console::MoveCursor(0, 0);
 }
 
 // The message stays until the next frame's picture, whose last row covers it.
 void SayNotSlime() {
-  console::MoveCursor(0, kMessageRow);
-  console::WriteText(state::blankLine);
-  console::MoveCursor(0, kMessageRow);
+  state::ClearMessageLine();
   console::SetColor(kRefusalColour);
   console::WriteText("You are not slime!");
-  console::SetColor(kRestingColour);
+  console::SetColor(state::kRestingColour);
   console::WaitKey();
 }
 
-void SetZone(std::uint8_t value) {
+void SetZone(state::Zone value) {
   state::encounters.zone = value;
-  if (value == kCastleZone) state::encounters.enemyIndex = kFinalBossRow;
+  if (value == state::Zone::kCastle) state::encounters.enemyIndex = state::kFinalBossIndex;
 }
 
 }  // namespace world

@@ -1,9 +1,10 @@
 // The village, the hub of the world, and what every map screen shares: the first
-// half of a frame, the hero's movement with its start-up rule, the hero sprite and
-// the two statistics lines.
+// half of a frame, the hero's movement with its start-up rule and the hero sprite.
 #include "console/console.h"
 #include "game/state/frame.h"
 #include "game/state/game_state.h"
+#include "game/state/layout.h"
+#include "game/state/stats_lines.h"
 #include "game/world/map_screen.h"
 #include "game/world/world.h"
 
@@ -24,13 +25,12 @@ constexpr state::ArtTable villageArt = {{
     "_____|_____|__________|_____|_|__|__________O__   ",
     "",
 }};
-static_assert(ArtHasWidths(villageArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 50, 0}));
+static_assert(state::ArtHasWidths(villageArt, {49, 49, 49, 49, 49, 49, 49, 49, 49, 50, 0}));
 
 namespace {
 
 constexpr std::uint8_t kVillageStart = 25;
 constexpr std::uint8_t kForestDoor = 48;
-constexpr std::uint8_t kHelpRow = 14;
 
 // Ends in a blank; it reaches past the frame's blanked rows, which is why the way
 // into the forest erases it.
@@ -41,7 +41,6 @@ static_assert(sizeof(kHelpText) - 1 == 76);
 constexpr console::TextAttribute kHeroColour = 13;
 constexpr std::uint8_t kHeadRow = 9;
 constexpr std::uint8_t kBodyRow = 10;
-constexpr std::uint8_t kStatsRow = 12;
 constexpr std::uint8_t kFacingLeft = 1;
 constexpr std::uint8_t kFacingRight = 0;
 
@@ -116,28 +115,11 @@ void DrawHero(std::uint8_t column, std::uint8_t facing) {
   console::MoveCursor(column, kBodyRow);
   console::WriteText("A");
   console::MoveCursor(0, 0);
-  console::SetColor(kRestingColour);
+  console::SetColor(state::kRestingColour);
 }
 
 void DrawHeroHere() {
   DrawHero(state::movement.heroX, state::movement.heroFacing);
-}
-
-void WriteStatsLines() {
-  const state::HeroStats& stats = state::hero.heroStats;
-  const std::uint32_t values[5] = {stats.level, stats.attack, stats.defense, stats.exp,
-                                   stats.expToLevel};
-  console::MoveCursor(0, kStatsRow);
-  for (int field = 0; field < 5; ++field) {
-    console::WriteText(state::statLabels[field]);
-    console::WriteUnsigned(values[field]);
-    if (field == 2) console::WriteNewline();
-  }
-}
-
-void DrawStats() {
-  WriteStatsLines();
-  console::MoveCursor(0, 0);
 }
 
 // The village sets no colour itself: its first frame comes out in the terminal's
@@ -145,7 +127,7 @@ void DrawStats() {
 void RunVillage() {
   SetHeroX(kVillageStart);
   for (;;) {
-    state::encounters.encountersOn = 0;
+    SetEncounters(0);
     const console::ScanCode key = TakeMapStep(state::timing.frameDelay);
     if (key == console::kScanUp) {
       // Coming back, the hero stays on forest 1's middle door column.
@@ -157,9 +139,9 @@ void RunVillage() {
     }
     LoadVillageArt();
     state::RenderFrame();
-    WriteStatsLines();
+    state::WriteStatsLines();
     DrawHeroHere();
-    console::MoveCursor(0, kHelpRow);
+    console::MoveCursor(0, state::kHelpRow);
     console::WriteText(kHelpText);
   }
 }

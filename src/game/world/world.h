@@ -1,11 +1,13 @@
 // The world: the village hub, the map frame loop every map screen runs, hero
-// movement and sprite, the statistics lines, the forest maze, the special places
-// and the random encounters that every step in the wild may start.
+// movement and sprite, the forest maze, the special places and the random
+// encounters that every step in the wild may start. The title's program flow
+// enters it through RunVillage; the world calls down into the battle.
 #pragma once
 
 #include <cstdint>
 
 #include "game/state/frame.h"
+#include "game/state/game_state.h"
 
 namespace world {
 
@@ -20,10 +22,6 @@ void RunVillage();
 void HandleMoveKey(std::uint8_t scanCode);
 void DrawHero(std::uint8_t column, std::uint8_t facing);
 void DrawHeroHere();
-void DrawStats();
-// The two statistics lines from (0, 12), level, attack and defense on the first; the
-// cursor stays behind the last value. DrawStats is this and the cursor sent home.
-void WriteStatsLines();
 void SetHeroX(std::uint8_t column);
 void SetEncounters(std::uint8_t value);
 void LoadVillageArt();
@@ -41,7 +39,7 @@ void RunCemetery();
 void RunCastle();
 void DrawDepthMarks(std::uint8_t count);
 void SayNotSlime();
-void SetZone(std::uint8_t value);
+void SetZone(state::Zone value);
 void LoadForestArt();
 void LoadSlimeHomeArt();
 void LoadCemeteryArt();

@@ -1,0 +1,55 @@
+#include "game/story/story.h"
+
+#include "console/console.h"
+#include "game/state/game_state.h"
+
+namespace story {
+
+namespace {
+
+void WriteLine(const char* text) {
+  console::WriteText(text);
+  console::WriteNewline();
+}
+
+// A story ends on the player's Enter and leaves the console cleared. The typed line
+// is thrown away and ReadLine drains whatever does not fit, so the size of this
+// scratch line does not matter.
+void AwaitEnterAndClear() {
+  char line[32];
+  console::ReadLine(line, sizeof(line));
+  console::ClearScreen();
+}
+
+}  // namespace
+
+void ShowIntroStory(const char* name) {
+  console::ClearScreen();
+  console::WriteNewline();
+  console::CopyText(name, state::hero.heroName);
+  console::WriteText(name);
+  WriteLine(", you are just a villager       ");
+  console::Pause(1000);
+  WriteLine("One day, you were kidnapped by Loser Grape");
+  console::Pause(1000);
+  WriteLine("You are in Village of Losers");
+  console::Pause(1000);
+  WriteLine("Try getting back to your village !!! (Enter to continue)");
+  AwaitEnterAndClear();
+}
+
+void ShowEndingStory() {
+  console::ClearScreen();
+  console::WriteNewline();
+  console::WriteText(state::hero.heroName);
+  WriteLine(", you defeat Loser Grape.");
+  console::Pause(1000);
+  WriteLine("While you kill him, you will not know how to get back.");
+  console::Pause(1000);
+  console::WriteText("But, you get his castle. Go and enjoy at Village of Loser!");
+  console::Pause(100);
+  WriteLine(" (Enter to continue)");
+  AwaitEnterAndClear();
+}
+
+}  // namespace story

@@ -12,6 +12,8 @@ test: test-deps
 	cmake --preset debug
 	cmake --build --preset debug
 	ctest --preset debug
+	$(MAKE) web
+	node --test tests/web/
 
 test-deps:
 	./scripts/install-test-deps
@@ -67,3 +69,24 @@ bench:
 	cmake --build --preset bench
 	./build/bench/bench/morvel_measure
 	./build/bench/bench/morvel_microbench
+
+# The browser page, build/web/morvel.html: the game in WebAssembly with the terminal
+# widget, in one file (the README's "Play in the browser"). Needs Debian's emscripten
+# (apt-get install emscripten, or make test-deps); the widget comes from
+# package-lock.json through npm ci. Debian's emscripten finds its own JavaScript
+# modules through NODE_PATH.
+.PHONY: web bench-web
+export NODE_PATH ?= /usr/share/nodejs
+
+web: node_modules/.package-lock.json
+	@command -v emcmake >/dev/null 2>&1 || \
+	  { echo "make web needs emscripten: apt-get install emscripten (make test-deps does)" >&2; exit 1; }
+	emcmake cmake --preset web
+	cmake --build --preset web
+
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --ignore-scripts --no-audit --no-fund
+
+# The page's budgets (size, load, key to screen, idle CPU) in headless Chromium.
+bench-web: web
+	node bench/web/measure.mjs build/web/morvel.html

@@ -1,0 +1,192 @@
+// The terminal of the browser page behind console::Terminal, built instead of the
+// POSIX one for WebAssembly. The page (web/page.js) owns the terminal widget and hands
+// the game a small host object as Module.host: it takes the game's output bytes, keeps
+// the key bytes the widget produces until the game reads them, reports the widget's
+// size and its changes, and is told when the game ends.
+//
+// The game's loops block (Pause, WaitKey, ReadLine), and a page must never block its
+// one thread: every wait here is an asynchronous call that suspends the game (Asyncify
+// unwinds the WebAssembly stack), lets the browser handle keys and draw, and resumes
+// the game when a key, a resize or the time has come. It runs on the page's main
+// thread, so the page needs no worker and no special headers from its server.
+//
+// A page has no signals: Ctrl+C and Ctrl+Z arrive as key bytes like any other, and
+// the key decoder and the game treat them as the native game treats keys it does not
+// use. There is no shell to give a screen back to either, so no alternate screen.
+#include <emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/console.h"
+#include "console/posix_terminal.h"
+
+// The page's side, as JavaScript run in the page. Each call finds the host the page
+// passed to this instance of the game, so a new game after an ended one talks to the
+// same widget through a fresh instance.
+
+// Copies the bytes: the widget parses its input later, and the game's output buffer
+// is filled again by then.
+EM_JS(void, morvel_host_write, (const char* data, std::size_t size), {
+  Module["host"]["write"](HEAPU8.slice(data, data + size));
+});
+
+// Moves at most `max` waiting key bytes into `buffer`; returns how many.
+EM_JS(std::size_t, morvel_host_read, (unsigned char* buffer, std::size_t max), {
+  const bytes = Module["host"]["read"](max);
+  HEAPU8.set(bytes, buffer);
+  return bytes.length;
+});
+
+// Suspends the game until `ms` have passed, or input is waiting when `forInput`, or the
+// widget is resized meanwhile. 0: time up, 1: input waiting, 2: resized.
+EM_ASYNC_JS(int, morvel_host_wait, (std::uint32_t ms, int forInput), {
+  return await Module["host"]["wait"](ms, forInput != 0);
+});
+
+// The widget's size in cells, columns in the high half.
+EM_JS(std::uint32_t, morvel_host_size, (), {
+  const size = Module["host"]["size"]();
+  return ((size.columns << 16) | size.rows) >>> 0;
+});
+
+// True once after every change of the widget's size.
+EM_JS(int, morvel_host_take_resize, (), {
+  return Module["host"]["takeResize"]() ? 1 : 0;
+});
+
+// The game is over: the page says so and offers another.
+EM_JS(void, morvel_host_ended, (int code), {
+  Module["host"]["ended"](code);
+});
+
+// Never comes back: an ended game stays suspended for good, so nothing of it runs
+// again and the page may drop it.
+EM_ASYNC_JS(void, morvel_host_park, (), {
+  await new Promise(() => {});
+});
+
+namespace console {
+namespace {
+
+// Before the widget reports a size (it always does once it is open).
+constexpr WindowSize kFallbackSize{120, 30};
+
+// Pasted text marked as such, so that a paste never acts as key presses. The widget
+// shows no other screen, so there is no alternate screen to enter.
+constexpr char kEnterText[] = "\x1b[?2004h";
+
+enum WaitEnd : int { kTimeUp = 0, kInput = 1, kResized = 2 };
+
+char* AppendText(char* out, const char* text) {
+  while (*text != '\0') *out++ = *text++;
+  return out;
+}
+
+char* AppendNumber(char* out, unsigned value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+class WebTerminal final : public Terminal {
+ public:
+  WebTerminal() {
+    ReadSize();
+    Write(kEnterText, sizeof(kEnterText) - 1);
+  }
+
+  void Write(const char* data, std::size_t size) override {
+    if (size > 0) morvel_host_write(data, size);
+  }
+
+  std::size_t Read(unsigned char* buffer, std::size_t max) override {
+    return max == 0 ? 0 : morvel_host_read(buffer, max);
+  }
+
+  bool WaitInput(std::uint32_t ms) override {
+    return Wait(ms, true) == kInput;
+  }
+
+  bool Sleep(std::uint32_t ms) override {
+    return Wait(ms, false) != kResized;
+  }
+
+  std::uint64_t NowMs() override {
+    return static_cast<std::uint64_t>(emscripten_get_now());
+  }
+
+  WindowSize Size() override {
+    return size_;
+  }
+
+  bool TakeRepaint() override {
+    if (morvel_host_take_resize() == 0) return false;
+    ReadSize();
+    return true;
+  }
+
+  void SetExitRow(std::uint16_t row) override {
+    exitRow_ = row;
+  }
+
+  // The widget as a terminal is left by a program that ends: the terminal's own
+  // colours, the cursor shown at the start of the row below the picture, synchronized
+  // output and bracketed paste off. Then the page takes over.
+  [[noreturn]] void Exit(int code) override {
+    char text[64];
+    char* out = AppendText(text, "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l");
+    if (exitRow_ >= 0) {
+      const bool below = exitRow_ >= size_.rows;
+      const unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
+      out = AppendText(out, "\x1b[");
+      out = AppendNumber(out, row);
+      out = AppendText(out, ";1H");
+      if (below) out = AppendText(out, "\r\n");
+    }
+    Write(text, static_cast<std::size_t>(out - text));
+    morvel_host_ended(code);
+    for (;;) morvel_host_park();
+  }
+
+ private:
+  // The page keeps a resize for TakeRepaint, which reads the new size.
+  static WaitEnd Wait(std::uint32_t ms, bool forInput) {
+    return static_cast<WaitEnd>(morvel_host_wait(ms, forInput ? 1 : 0));
+  }
+
+  void ReadSize() {
+    const std::uint32_t packed = morvel_host_size();
+    const auto columns = static_cast<std::uint16_t>(packed >> 16);
+    const auto rows = static_cast<std::uint16_t>(packed & 0xFFFF);
+    size_ = columns > 0 && rows > 0 ? WindowSize{columns, rows} : kFallbackSize;
+  }
+
+  WindowSize size_ = kFallbackSize;
+  int exitRow_ = -1;  // none given yet: the cursor stays where it is
+};
+
+}  // namespace
+
+Terminal& ProcessTerminal() {
+  static WebTerminal terminal;
+  return terminal;
+}
+
+// The page's widget is never changed in a way that needs undoing before the end.
+void RestoreProcessTerminal() noexcept {}
+
+// No safety net of exceptions: the WebAssembly build has exception catching off, so
+// the page's handler of an aborted instance (web/page.js) restores the widget and
+// says that the game stopped.
+void RunGame(void (*game)()) {
+  game();
+  ExitProcess(0);
+}
+
+}  // namespace console

@@ -1,0 +1,82 @@
+// Debian's Chromium, headless, driven through puppeteer-core, and the game's page in it:
+// what the browser tests (tests/web/*.test.mjs), the page's benchmark (bench/web) and
+// the README's screenshot share. The browser is the system's own (CHROMIUM names
+// another one); nothing here downloads a browser.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { pathToFileURL, fileURLToPath } from "node:url";
+
+import puppeteer from "puppeteer-core";
+
+const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
+
+// The page that `make web` builds, or the one MORVEL_PAGE names.
+export const PAGE_PATH = resolve(process.env.MORVEL_PAGE ?? join(root, "build/web/morvel.html"));
+export const PAGE_URL = pathToFileURL(PAGE_PATH).href;
+
+// A window the size of a small laptop's screen: the whole 120 x 30 picture fits.
+export const WINDOW = { width: 1280, height: 720 };
+
+export function findChromium() {
+  const named = process.env.CHROMIUM;
+  if (named) return named;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {
+      // not on PATH: try the next name
+    }
+  }
+  throw new Error("no Chromium on PATH: apt-get install chromium, or set CHROMIUM");
+}
+
+// A fresh browser with its own profile, removed again by close().
+export async function launch() {
+  if (!existsSync(PAGE_PATH)) throw new Error(`${PAGE_PATH} is missing: run make web`);
+  const profile = mkdtempSync(join(tmpdir(), "morvel-chromium-"));
+  const args = [
+    "--headless",
+    "--disable-gpu",
+    "--no-first-run",
+    "--no-default-browser-check",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--disable-extensions",
+    `--user-data-dir=${profile}`,
+    `--window-size=${WINDOW.width},${WINDOW.height}`,
+  ];
+  // Chromium refuses to run as root inside its sandbox.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args,
+    defaultViewport: WINDOW,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  return browser;
+}
+
+// Opens the game's page (file:// unless told another address) and waits until its
+// terminal shows the title. Errors of the page fail the test that looks at them.
+export async function openGame(browser, url = PAGE_URL) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.term !== undefined && window.morvel !== undefined);
+  return { page, errors };
+}

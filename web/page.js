@@ -3,8 +3,9 @@
 // widget's code in place of the import and inlines all of it into morvel.html.
 //
 // window.term is the widget, for tests and for anyone who embeds the page; window.morvel
-// is the host: its bytesRead counts the key bytes the game has taken, and running tells
-// whether a game is on.
+// is the host: bytesTyped counts the key bytes the widget gave the game, bytesRead those
+// the game has taken (so a test knows when a key was read), and running tells whether a
+// game is on.
 import { Terminal } from "@xterm/xterm";
 
 // The game's window: its pictures are 120 columns wide and at most 30 rows high.
@@ -59,8 +60,10 @@ const term = new Terminal({
   fontFamily: FONT_FAMILY,
   fontSize: 16,
   lineHeight: 1,
-  // The game draws its own window and never scrolls it.
-  scrollback: 0,
+  // The game draws its own window and never scrolls it. One line rather than none: a
+  // widget without scrollback loses a row of its buffer when it shrinks and grows back
+  // with the cursor on its last row, and every write to that row then fails.
+  scrollback: 1,
   cursorBlink: false,
   theme: CONSOLE_THEME,
 });
@@ -73,6 +76,7 @@ class GameHost {
     this.input = new Uint8Array(INPUT_CAPACITY);
     this.head = 0;
     this.count = 0;
+    this.bytesTyped = 0;
     this.bytesRead = 0;
     this.resized = false;
     this.waiter = null;
@@ -82,8 +86,7 @@ class GameHost {
 
   // A fresh game: nothing typed before it is its input.
   begin() {
-    this.head = 0;
-    this.count = 0;
+    this.drop();
     this.resized = false;
     this.waiter = null;
     this.running = true;
@@ -98,6 +101,7 @@ class GameHost {
       this.input[(this.head + this.count + i) % INPUT_CAPACITY] = bytes[i];
     }
     this.count += room;
+    this.bytesTyped += room;
     if (room > 0 && this.waiter?.forInput) this.waiter.wake(1);
   }
 
@@ -155,6 +159,13 @@ class GameHost {
   stop() {
     this.running = false;
     this.waiter = null;
+    this.drop();
+  }
+
+  // Keys no game will read: bytesTyped keeps counting only what reached a game.
+  drop() {
+    this.bytesTyped -= this.count;
+    this.head = 0;
     this.count = 0;
   }
 }

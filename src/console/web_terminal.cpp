@@ -33,9 +33,7 @@ EM_JS(void, morvel_host_write, (const char* data, std::size_t size), {
 
 // Moves at most `max` waiting key bytes into `buffer`; returns how many.
 EM_JS(std::size_t, morvel_host_read, (unsigned char* buffer, std::size_t max), {
-  const bytes = Module["host"]["read"](max);
-  HEAPU8.set(bytes, buffer);
-  return bytes.length;
+  return Module["host"]["read"](HEAPU8.subarray(buffer, buffer + max));
 });
 
 // Suspends the game until `ms` have passed, or input is waiting when `forInput`, or the

@@ -1,0 +1,329 @@
+// The page build/web/morvel.html in headless Chromium, played as the native game is in
+// its pseudo-terminal (tests/e2e/game_e2e_test.cpp): the same keys, the same rows and
+// cell colours, here read back from the widget's buffer. Plus what only the page does:
+// its window of 120 x 30 cells in the console's colours, the fit to a small window and
+// back, and its end of a game with another one offered.
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { readFileSync } from "node:fs";
+import { after, before, describe, test } from "node:test";
+
+import { launch, openGame, PAGE_PATH, WINDOW } from "./browser.mjs";
+import { GamePage } from "./game_page.mjs";
+
+const NAME = "Kim";
+const STATS_FIRST = "      Lv: 1     Atk: 15     Def: 3";
+const STATS_SECOND = "     Exp: 0     To Level up: 5";
+const HELP = "left & right to move, UP to enter another map, Z to select and make action. ";
+
+const HEAD_ROW = 9;
+const BODY_ROW = 10;
+const VILLAGE_START = 25;
+const FOREST_DOOR = 48;
+const FOREST_MIDDLE_DOOR = 29;
+
+// Palette indexes as the terminal numbers them: light green for the forest, light
+// magenta for the hero; dark red behind HP cells, light blue behind filled mana cells.
+const FOREST_COLOUR = 10;
+const HERO_COLOUR = 13;
+const HP_CELL = 1;
+const MANA_CELL = 12;
+
+// What the console's colours look like on the page, as [r, g, b].
+const BLACK = [0, 0, 0];
+const DARK_RED = [128, 0, 0];
+const LIGHT_BLUE = [0, 0, 255];
+
+const TACKLE_MESSAGE = "You cause 5 damage to the enemy.  > z <";
+const ENEMY_MESSAGE = "Enemy attack you ! cause 7 damage to you. > z <";
+
+const padded = (text, columns = 120) => text.padEnd(columns, " ");
+
+function heroAt(screen, column, facing = ">") {
+  const body = screen.row(BODY_ROW);
+  return screen.text(column, HEAD_ROW, 1) === facing && body.indexOf("A") === column &&
+         body.indexOf("A", column + 1) === -1;
+}
+
+// Forest screen 1: the trees, one depth mark, nothing after it on row 3.
+const inForest1 = (screen) =>
+  screen.text(12, 3, 4) === "mmmm" && screen.text(26, 3, 94) === padded("@", 94);
+
+async function expectScreen(game, predicate, what, timeoutMs) {
+  const { ok, screen } = await game.waitFor(predicate, timeoutMs);
+  assert.ok(ok, `${what}\n${screen}`);
+  return screen;
+}
+
+async function startInVillage(game) {
+  await expectScreen(game, (s) => s.text(4, 1, 32) === "-".repeat(32), "the title", 5000);
+  await game.press("z");
+  await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :", "the name prompt");
+  await game.type(NAME);
+  await game.press("Enter");
+
+  // The story's lines come a second apart; the last one asks for Enter.
+  const story = await expectScreen(
+    game,
+    (s) => s.text(0, 4, 56) === "Try getting back to your village !!! (Enter to continue)",
+    "the intro story",
+    6000,
+  );
+  assert.equal(story.text(0, 1, 35), `${NAME}, you are just a villager       `);
+  assert.equal(story.text(0, 2, 42), "One day, you were kidnapped by Loser Grape");
+  assert.equal(story.text(0, 3, 28), "You are in Village of Losers");
+  await game.press("Enter");
+
+  const village = await expectScreen(game, (s) => s.row(14) === padded(HELP), "the village");
+  assert.equal(village.row(12), padded(STATS_FIRST));
+  assert.equal(village.row(13), padded(STATS_SECOND));
+  assert.equal(village.text(38, 4, 11), "To forest |");
+  assert.ok(heroAt(village, VILLAGE_START), `${village}`);
+}
+
+async function walkIntoForest(game) {
+  // A new game's first five presses only get the hero going.
+  for (let press = 0; press < 5; ++press) await game.press("ArrowRight");
+  for (let column = VILLAGE_START + 1; column <= FOREST_DOOR; ++column) {
+    await game.press("ArrowRight");
+    await expectScreen(game, (s) => heroAt(s, column), `the hero on column ${column}`);
+  }
+  await game.press("ArrowUp");
+  return expectScreen(game, (s) => inForest1(s) && heroAt(s, FOREST_MIDDLE_DOOR), "Forest 1");
+}
+
+// Walking in the village drew nothing, so the forest's fifth move meets the Slime.
+async function walkIntoFirstBattle(game) {
+  for (let column = FOREST_MIDDLE_DOOR + 1; column < FOREST_MIDDLE_DOOR + 5; ++column) {
+    await game.press("ArrowRight");
+    await expectScreen(game, (s) => heroAt(s, column) && inForest1(s), `forest column ${column}`);
+  }
+  await game.press("ArrowRight");
+  return expectScreen(
+    game,
+    (s) => s.text(11, 2, 8) === "Slime   " && s.text(30, 7, 2) === "->" &&
+           s.cellsWithBackground(4, 35, 44, HP_CELL) === 10,
+    "the first battle",
+  );
+}
+
+// The colours of the page where the given cells are drawn, as [r, g, b]: a screenshot
+// read back through a canvas of the page itself, at the middle of each cell.
+async function cellPixels(page, cells) {
+  const shot = await page.screenshot({ encoding: "base64" });
+  return page.evaluate(
+    async (png, cells) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const box = window.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+      const width = box.width / window.term.cols;
+      const height = box.height / window.term.rows;
+      return cells.map(([x, y]) => {
+        const px = Math.round((x + 0.5) * width + box.left);
+        const py = Math.round((y + 0.5) * height + box.top);
+        return [...context.getImageData(px, py, 1, 1).data.slice(0, 3)];
+      });
+    },
+    shot,
+    cells,
+  );
+}
+
+describe("the game's page in a browser", () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  test("a 1280 x 720 window shows the titled page's 120 x 30 cells whole, keys work at once",
+       async () => {
+    const { page, errors } = await openGame(browser);
+    const game = new GamePage(page);
+    await expectScreen(game, (s) => s.contains("--START--"), "the title", 5000);
+    const layout = await page.evaluate(() => {
+      const box = window.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+      const root = document.scrollingElement;
+      return {
+        title: document.title,
+        columns: window.term.cols,
+        rows: window.term.rows,
+        box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom },
+        scrolls: root.scrollWidth > window.innerWidth || root.scrollHeight > window.innerHeight,
+        focused: document.activeElement === window.term.textarea,
+        pageColour: getComputedStyle(document.body).backgroundColor,
+      };
+    });
+    assert.equal(layout.title, "morvel");
+    assert.deepEqual([layout.columns, layout.rows], [120, 30]);
+    assert.ok(layout.box.left >= 0 && layout.box.top >= 0, JSON.stringify(layout.box));
+    assert.ok(layout.box.right <= WINDOW.width && layout.box.bottom <= WINDOW.height,
+              JSON.stringify(layout.box));
+    assert.ok(layout.box.right - layout.box.left > WINDOW.width * 0.9,
+              `the picture uses the window's width: ${JSON.stringify(layout.box)}`);
+    assert.equal(layout.scrolls, false);
+    assert.equal(layout.focused, true, "the terminal has the focus on load");
+    assert.equal(layout.pageColour, "rgb(0, 0, 0)");
+    // No click first: the first key reaches the game.
+    await game.press("z");
+    await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :", "the name prompt");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("title, naming, intro, village, Forest 1 and back to the village", async () => {
+    const { page, errors } = await openGame(browser);
+    const game = new GamePage(page);
+    await startInVillage(game);
+    const forest = await walkIntoForest(game);
+
+    assert.equal(forest.row(14), padded(""), "the help line stays beside the forest");
+    assert.equal(forest.row(12), padded(STATS_FIRST));
+    assert.equal(forest.row(13), padded(STATS_SECOND));
+    for (const column of [12, 13, 14, 15]) {
+      assert.equal(forest.fg[3][column], FOREST_COLOUR, `tree top at column ${column}`);
+    }
+    for (const row of [HEAD_ROW, BODY_ROW]) {
+      assert.equal(forest.fg[row][FOREST_MIDDLE_DOOR], HERO_COLOUR, `hero on row ${row}`);
+    }
+
+    // The middle door leads back; the village keeps the hero on that door's column.
+    await game.press("ArrowUp");
+    const village = await expectScreen(
+      game,
+      (s) => s.row(14) === padded(HELP) && heroAt(s, FOREST_MIDDLE_DOOR),
+      "back in the village",
+    );
+    assert.equal(village.text(38, 4, 11), "To forest |");
+    assert.equal(village.text(26, 3, 94), padded("", 94), "a depth mark left in the village");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("the first battle: its colours, a Tackle and its messages, a resize, Run Away",
+       async () => {
+    const { page, errors } = await openGame(browser);
+    const game = new GamePage(page);
+    await startInVillage(game);
+    await walkIntoForest(game);
+    const battle = await walkIntoFirstBattle(game);
+    assert.equal(battle.text(6, 7, 3), NAME);
+    assert.equal(battle.cellsWithBackground(7, 18, 27, HP_CELL), 10, "the hero's bar, 200 of 200");
+    assert.equal(battle.cellsWithBackground(8, 23, 27, MANA_CELL), 5, "five mana cells");
+    // The console's colours as the page draws them: a black window, not the widget's grey.
+    assert.deepEqual(await cellPixels(page, [[35, 4], [23, 8], [100, 20], [0, 29]]),
+                     [DARK_RED, LIGHT_BLUE, BLACK, BLACK]);
+
+    // Tackle: 15 attack against the Slime's 10 defense, then its 10 against our 3.
+    await game.press("z");
+    const tackle = await expectScreen(game, (s) => s.text(0, 11, 39) === TACKLE_MESSAGE,
+                                      "the Tackle's message");
+    assert.equal(tackle.cellsWithBackground(4, 35, 44, HP_CELL), 9, "the Slime at 195 of 200");
+
+    // While the message waits for its key, a window too small for the game shows the
+    // game's notice, and the picture comes back with the window's size.
+    await page.setViewport({ width: 400, height: 300 });
+    const notice = await expectScreen(game, (s) => s.contains("needs a terminal"), "the notice");
+    assert.ok(notice.columns < 78, `${notice.columns} columns in a 400 pixel window`);
+    await page.setViewport(WINDOW);
+    await expectScreen(
+      game,
+      (s) => s.columns === 120 && s.text(0, 11, 39) === TACKLE_MESSAGE &&
+             s.text(11, 2, 5) === "Slime" && !s.contains("needs a terminal"),
+      "the battle after the resize",
+    );
+
+    await game.press("z");
+    const enemy = await expectScreen(game, (s) => s.text(0, 11, 47) === ENEMY_MESSAGE,
+                                     "the enemy's message");
+    assert.equal(enemy.cellsWithBackground(7, 18, 27, HP_CELL), 9, "the hero at 193 of 200");
+    await game.press("z");
+
+    // Down to Purify, Right to Run Away, each shown before the next key.
+    await expectScreen(game, (s) => s.text(30, 7, 2) === "->" && s.text(0, 11, 10) === padded("", 10),
+                       "the actions again");
+    await game.press("ArrowDown");
+    await expectScreen(game, (s) => s.text(30, 9, 2) === "->" && s.text(30, 7, 2) === "  ", "Purify");
+    await game.press("ArrowRight");
+    await expectScreen(game, (s) => s.text(40, 9, 2) === "->" && s.text(30, 9, 2) === "  ",
+                       "Run Away");
+    await game.press("z");
+
+    // Back in Forest 1 where the battle began, the statistics untouched by a flight.
+    const forest = await expectScreen(
+      game,
+      (s) => inForest1(s) && heroAt(s, FOREST_MIDDLE_DOOR + 5),
+      "Forest 1 after running away",
+    );
+    assert.equal(forest.contains("Slime"), false, `${forest}`);
+    assert.equal(forest.row(12), padded(STATS_FIRST));
+    assert.equal(forest.row(13), padded(STATS_SECOND));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("Ctrl+C and Ctrl+Z are keys; EXIT ends the game, the page says so and plays again",
+       async () => {
+    const { page, errors } = await openGame(browser);
+    const game = new GamePage(page);
+    await expectScreen(game, (s) => s.contains("--START--"), "the title", 5000);
+    await game.press("ArrowDown");
+    const exitChosen = (s) => s.text(10, 13, 13) === "->  --EX IT--";
+    await expectScreen(game, exitChosen, "EXIT chosen");
+    // No signals in a page: Ctrl+C is a key the title does not use, and Ctrl+Z is the
+    // Z key with Ctrl held, as the console reports it, so it confirms EXIT.
+    await game.pressWith("Control", "c");
+    await expectScreen(game, exitChosen, "EXIT still chosen after Ctrl+C");
+    assert.equal((await game.screen()).ended, false);
+
+    await game.pressWith("Control", "z");
+    const ended = await expectScreen(game, (s) => s.ended, "the page's end notice");
+    assert.ok(ended.contains("--EX IT--"), "the title stays on screen");
+    const notice = await page.evaluate(() => ({
+      text: document.getElementById("ended").textContent,
+      running: window.morvel.running,
+      focused: document.activeElement?.id,
+    }));
+    assert.match(notice.text, /morvel has ended\./);
+    assert.match(notice.text, /Play again/);
+    assert.equal(notice.running, false);
+
+    // The offer has the focus: Enter takes it, and a new game starts at its title.
+    assert.equal(notice.focused, "again");
+    await page.keyboard.press("Enter");
+    await expectScreen(game, (s) => !s.ended && s.contains("--START--") && !s.contains("->  --EX IT--"),
+                       "a new title", 5000);
+    await game.press("z");
+    await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :", "the new game's prompt");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("plays from a static server as from disk", async () => {
+    const html = readFileSync(PAGE_PATH);
+    const server = createServer((request, response) => {
+      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      response.end(html);
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      const { page, errors } = await openGame(browser, `http://127.0.0.1:${server.address().port}/`);
+      const game = new GamePage(page);
+      await expectScreen(game, (s) => s.contains("--START--"), "the title", 5000);
+      await game.press("z");
+      await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :", "the name prompt");
+      assert.deepEqual(errors, []);
+      await page.close();
+    } finally {
+      server.close();
+    }
+  });
+});

@@ -1,0 +1,28 @@
+// The yardstick of the page's idle CPU: the same widget with the same look and a
+// picture of the same size, and no game behind it. bench/web/measure.mjs builds it into
+// one file with web/build-page.mjs, as the game's page is built.
+import { Terminal } from "@xterm/xterm";
+
+const term = new Terminal({
+  cols: 120,
+  rows: 30,
+  fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+  fontSize: 17.5,
+  lineHeight: 1,
+  scrollback: 1,
+  cursorBlink: false,
+  theme: { background: "#000000", foreground: "#c0c0c0" },
+});
+window.term = term;
+term.open(document.getElementById("screen"));
+term.focus();
+
+// A window of text in a few colours, the cursor hidden, as a map screen of the game.
+let picture = "\x1b[?25l\x1b[H";
+for (let row = 0; row < 30; ++row) {
+  const colour = 90 + (row % 8);
+  picture += `\x1b[${row + 1}H\x1b[${colour};40m${"-=|A> ".repeat(20)}`;
+}
+term.write(picture, () => {
+  window.pictureShown = true;
+});

@@ -90,3 +90,8 @@ node_modules/.package-lock.json: package.json package-lock.json
 # The page's budgets (size, load, key to screen, idle CPU) in headless Chromium.
 bench-web: web
 	node bench/web/measure.mjs build/web/morvel.html
+
+# The README's picture of the page, docs/web.png, from the real page in headless Chromium.
+.PHONY: web-screenshot
+web-screenshot: web
+	node tools/screenshots/web_page.mjs docs/web.png

@@ -70,7 +70,7 @@ const term = new Terminal({
 window.term = term;
 
 // Between the game and the widget: the widget's key bytes wait here for the game's
-// reads, and the game's waits are promises that a key, a resize or their time ends.
+// reads, and the game's waits end with a key, a resize or their time.
 class GameHost {
   constructor() {
     this.input = new Uint8Array(INPUT_CAPACITY);
@@ -79,7 +79,11 @@ class GameHost {
     this.bytesTyped = 0;
     this.bytesRead = 0;
     this.resized = false;
-    this.waiter = null;
+    this.waitDone = null;
+    this.waitForInput = false;
+    this.waitKeyAfter = Infinity;
+    this.waitTimer = 0;
+    this.waitTimeUp = () => this.wake(0);
     this.running = false;
     this.onEnded = () => {};
   }
@@ -88,7 +92,7 @@ class GameHost {
   begin() {
     this.drop();
     this.resized = false;
-    this.waiter = null;
+    this.waitDone = null;
     this.running = true;
   }
 
@@ -102,12 +106,12 @@ class GameHost {
     }
     this.count += room;
     this.bytesTyped += room;
-    if (room > 0 && this.waiter?.forInput) this.waiter.wake(1);
+    if (room > 0) this.keyArrived();
   }
 
   resize() {
     this.resized = true;
-    this.waiter?.wake(2);
+    this.wake(2);
   }
 
   // From the game (see web_terminal.cpp).
@@ -116,29 +120,54 @@ class GameHost {
     term.write(bytes);
   }
 
-  read(target) {
-    const n = Math.min(target.length, this.count);
-    for (let i = 0; i < n; ++i) target[i] = this.input[(this.head + i) % INPUT_CAPACITY];
+  read(heap, at, max) {
+    const n = Math.min(max, this.count);
+    for (let i = 0; i < n; ++i) heap[at + i] = this.input[(this.head + i) % INPUT_CAPACITY];
     this.head = (this.head + n) % INPUT_CAPACITY;
     this.count -= n;
     this.bytesRead += n;
     return n;
   }
 
-  wait(ms, forInput) {
-    if (forInput && this.count > 0) return Promise.resolve(1);
-    return new Promise((resolve) => {
-      const waiter = {
-        forInput,
-        wake: (end) => {
-          clearTimeout(timer);
-          if (this.waiter === waiter) this.waiter = null;
-          resolve(end);
-        },
-      };
-      const timer = setTimeout(() => waiter.wake(0), ms);
-      this.waiter = waiter;
-    });
+  // Calls done(end) once: 0 when the time is up, 1 for input, 2 for a resize. A wait for
+  // input ends at the first key; a sleep ends after `longest` ms, or at a key once `ms`
+  // have passed (web_terminal.cpp stretches the pauses of a screen at rest so). One wait
+  // at a time, some thirty a second: nothing is made anew for each.
+  wait(ms, longest, forInput, done) {
+    if (forInput && this.count > 0) {
+      done(1);
+      return;
+    }
+    this.waitDone = done;
+    this.waitForInput = forInput;
+    this.waitKeyAfter = longest > ms ? performance.now() + ms : Infinity;
+    this.waitTimer = setTimeout(this.waitTimeUp, longest);
+  }
+
+  // A key during a wait.
+  keyArrived() {
+    if (this.waitDone === null) return;
+    if (this.waitForInput) {
+      this.wake(1);
+      return;
+    }
+    if (this.waitKeyAfter === Infinity) return;
+    const left = this.waitKeyAfter - performance.now();
+    this.waitKeyAfter = Infinity;
+    if (left <= 0) {
+      this.wake(0);
+    } else {
+      clearTimeout(this.waitTimer);
+      this.waitTimer = setTimeout(this.waitTimeUp, left);
+    }
+  }
+
+  wake(end) {
+    const done = this.waitDone;
+    if (done === null) return;
+    clearTimeout(this.waitTimer);
+    this.waitDone = null;
+    done(end);
   }
 
   size() {
@@ -158,7 +187,8 @@ class GameHost {
 
   stop() {
     this.running = false;
-    this.waiter = null;
+    clearTimeout(this.waitTimer);
+    this.waitDone = null;
     this.drop();
   }
 

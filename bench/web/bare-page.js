@@ -1,6 +1,8 @@
 // The yardstick of the page's idle CPU: the same widget with the same look and a
 // picture of the same size, and no game behind it. bench/web/measure.mjs builds it into
-// one file with web/build-page.mjs, as the game's page is built.
+// one file with web/build-page.mjs, as the game's page is built. With ?tick=MS it also
+// runs an empty timer loop of that period: what any frame loop paced by the browser's
+// timers costs before it does any work.
 import { Terminal } from "@xterm/xterm";
 
 const term = new Terminal({
@@ -26,3 +28,9 @@ for (let row = 0; row < 30; ++row) {
 term.write(picture, () => {
   window.pictureShown = true;
 });
+
+const tick = Number(new URLSearchParams(location.search).get("tick"));
+if (tick > 0) {
+  const again = () => setTimeout(again, tick);
+  again();
+}

@@ -17,7 +17,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import { gzipSync } from "node:zlib";
 
-import { launch, openGame } from "../../tests/web/browser.mjs";
+import { launch } from "../../tests/web/browser.mjs";
 import { GamePage } from "../../tests/web/game_page.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -134,7 +134,7 @@ async function keyToHero() {
       // The next key comes a little later, as a player's would, not on the frame's edge.
       await sleep(7 + (step * 13) % 23);
     }
-    return page.evaluate(() => window.benchMarks.keyToHero);
+    return await page.evaluate(() => window.benchMarks.keyToHero);
   } finally {
     await browser.close();
   }
@@ -181,7 +181,8 @@ async function idleCpu(url, prepare) {
   for (let run = 0; run < IDLE_RUNS; ++run) {
     const browser = await launch();
     try {
-      const { page } = await openGame(browser, url);
+      const page = await browser.newPage();
+      await page.goto(url);
       await prepare(page);
       await sleep(1000);
       const pid = browser.process().pid;
@@ -222,23 +223,30 @@ console.error("measuring page loads...");
 const loadTimes = await loads();
 console.error("measuring key to hero...");
 const keyTimes = await keyToHero();
-console.error("measuring idle CPU (game page, then the bare widget)...");
+console.error("measuring idle CPU (game page, the bare widget, the widget with a timer loop)...");
 const gameIdle = await idleCpu(pageUrl, async (page) => intoVillage(new GamePage(page)));
 const bare = barePage();
 let bareIdle;
+let loopIdle;
 try {
-  bareIdle = await idleCpu(bare.url, (page) => page.waitForFunction(() => window.pictureShown));
+  const shown = (page) => page.waitForFunction(() => window.pictureShown);
+  bareIdle = await idleCpu(bare.url, shown);
+  loopIdle = await idleCpu(`${bare.url}?tick=30`, shown);
 } finally {
   bare.remove();
 }
 
 const gameCpu = median(gameIdle);
 const bareCpu = median(bareIdle);
+const loopCpu = median(loopIdle);
+const runs = (values) => values.map((v) => v.toFixed(2)).join(", ");
 console.log(`| figure | measured | budget |`);
 console.log(`|---|--:|---|`);
 console.log(`| morvel.html, raw / gzipped (KB) | ${(size.raw / 1000).toFixed(1)} / ${(size.gzipped / 1000).toFixed(1)} | 200 KB gzipped |`);
 console.log(`| load to first title frame, median / max of ${LOADS} (ms) | ${ms(median(loadTimes))} / ${ms(Math.max(...loadTimes))} | under 300 ms |`);
 console.log(`| key to redrawn hero, median / p90 / max of ${keyTimes.length} (ms) | ${ms(median(keyTimes))} / ${ms(percentile(keyTimes, 90))} / ${ms(Math.max(...keyTimes))} | median within 30 ms |`);
-console.log(`| idle CPU of the whole browser, village screen (% of a core, median of ${IDLE_RUNS}) | ${gameCpu.toFixed(2)} (${gameIdle.map((v) => v.toFixed(2)).join(", ")}) | |`);
-console.log(`| idle CPU of the whole browser, bare widget (% of a core, median of ${IDLE_RUNS}) | ${bareCpu.toFixed(2)} (${bareIdle.map((v) => v.toFixed(2)).join(", ")}) | |`);
+console.log(`| idle CPU of the whole browser, village screen (% of a core, median of ${IDLE_RUNS}) | ${gameCpu.toFixed(2)} (${runs(gameIdle)}) | |`);
+console.log(`| idle CPU of the whole browser, bare widget (% of a core, median of ${IDLE_RUNS}) | ${bareCpu.toFixed(2)} (${runs(bareIdle)}) | |`);
+console.log(`| idle CPU of the whole browser, bare widget and an empty 30 ms timer loop | ${loopCpu.toFixed(2)} (${runs(loopIdle)}) | |`);
 console.log(`| idle CPU, game above the bare widget (points) | ${(gameCpu - bareCpu).toFixed(2)} | within 1 point |`);
+console.log(`| idle CPU, empty timer loop above the bare widget (points) | ${(loopCpu - bareCpu).toFixed(2)} | |`);

@@ -31,15 +31,20 @@ EM_JS(void, morvel_host_write, (const char* data, std::size_t size), {
   Module["host"]["write"](HEAPU8.slice(data, data + size));
 });
 
-// Moves at most `max` waiting key bytes into `buffer`; returns how many.
+// Moves at most `max` waiting key bytes to `buffer`; returns how many.
 EM_JS(std::size_t, morvel_host_read, (unsigned char* buffer, std::size_t max), {
-  return Module["host"]["read"](HEAPU8.subarray(buffer, buffer + max));
+  return Module["host"]["read"](HEAPU8, buffer, max);
 });
 
-// Suspends the game until `ms` have passed, or input is waiting when `forInput`, or the
-// widget is resized meanwhile. 0: time up, 1: input waiting, 2: resized.
-EM_ASYNC_JS(int, morvel_host_wait, (std::uint32_t ms, int forInput), {
-  return await Module["host"]["wait"](ms, forInput != 0);
+// Suspends the game. A wait for input (`forInput`) ends when input is waiting, the widget
+// is resized, or `ms` have passed. A sleep ends when the widget is resized or `longest`
+// ms have passed, or, when `longest` is more than `ms`, at the first key once `ms` have
+// passed. 0: time up, 1: input waiting, 2: resized. A callback and no promise: the game
+// waits some thirty times a second, and each wait should cost the page as little as it
+// can.
+EM_JS(int, morvel_host_wait, (std::uint32_t ms, std::uint32_t longest, int forInput), {
+  return Asyncify.handleSleep(
+      (wakeUp) => Module["host"]["wait"](ms, longest, forInput != 0, wakeUp));
 });
 
 // The widget's size in cells, columns in the high half.
@@ -60,8 +65,8 @@ EM_JS(void, morvel_host_ended, (int code), {
 
 // Never comes back: an ended game stays suspended for good, so nothing of it runs
 // again and the page may drop it.
-EM_ASYNC_JS(void, morvel_host_park, (), {
-  await new Promise(() => {});
+EM_JS(void, morvel_host_park, (), {
+  Asyncify.handleSleep(() => {});
 });
 
 namespace console {
@@ -70,10 +75,21 @@ namespace {
 // Before the widget reports a size (it always does once it is open).
 constexpr WindowSize kFallbackSize{120, 30};
 
+// A screen on which nothing has moved for this long, no key came and the widget kept its
+// size is at rest: the game's short pauses there (its frames) may last up to
+// kRestingPauseMs, and a key or a resize ends them as soon as their own length has
+// passed. Every wake of a page costs the browser far more than the game's frame, and
+// frames that draw nothing show nothing: the player sees the same screen, and a key is
+// answered as fast. No screen animates slower than this: the title's arrow blinks
+// every 16 frames.
+constexpr std::uint64_t kRestAfterMs = 1000;
+constexpr std::uint32_t kRestingPauseMs = 250;
+
 // Pasted text marked as such, so that a paste never acts as key presses. The widget
 // shows no other screen, so there is no alternate screen to enter.
 constexpr char kEnterText[] = "\x1b[?2004h";
 
+// What morvel_host_wait reports.
 enum WaitEnd : int { kTimeUp = 0, kInput = 1, kResized = 2 };
 
 char* AppendText(char* out, const char* text) {
@@ -100,19 +116,26 @@ class WebTerminal final : public Terminal {
   }
 
   void Write(const char* data, std::size_t size) override {
-    if (size > 0) morvel_host_write(data, size);
+    if (size == 0) return;
+    morvel_host_write(data, size);
+    lastActivityMs_ = NowMs();
   }
 
   std::size_t Read(unsigned char* buffer, std::size_t max) override {
-    return max == 0 ? 0 : morvel_host_read(buffer, max);
+    const std::size_t got = max == 0 ? 0 : morvel_host_read(buffer, max);
+    if (got > 0) lastActivityMs_ = NowMs();
+    return got;
   }
 
   bool WaitInput(std::uint32_t ms) override {
-    return Wait(ms, true) == kInput;
+    return morvel_host_wait(ms, ms, 1) == kInput;
   }
 
+  // A key that ends a resting pause comes after the pause's own length: the whole time
+  // has passed.
   bool Sleep(std::uint32_t ms) override {
-    return Wait(ms, false) != kResized;
+    const bool resting = ms < kRestingPauseMs && NowMs() - lastActivityMs_ >= kRestAfterMs;
+    return morvel_host_wait(ms, resting ? kRestingPauseMs : ms, 0) != kResized;
   }
 
   std::uint64_t NowMs() override {
@@ -126,6 +149,7 @@ class WebTerminal final : public Terminal {
   bool TakeRepaint() override {
     if (morvel_host_take_resize() == 0) return false;
     ReadSize();
+    lastActivityMs_ = NowMs();
     return true;
   }
 
@@ -153,11 +177,6 @@ class WebTerminal final : public Terminal {
   }
 
  private:
-  // The page keeps a resize for TakeRepaint, which reads the new size.
-  static WaitEnd Wait(std::uint32_t ms, bool forInput) {
-    return static_cast<WaitEnd>(morvel_host_wait(ms, forInput ? 1 : 0));
-  }
-
   void ReadSize() {
     const std::uint32_t packed = morvel_host_size();
     const auto columns = static_cast<std::uint16_t>(packed >> 16);
@@ -167,6 +186,7 @@ class WebTerminal final : public Terminal {
 
   WindowSize size_ = kFallbackSize;
   int exitRow_ = -1;  // none given yet: the cursor stays where it is
+  std::uint64_t lastActivityMs_ = 0;  // the last output, input or resize
 };
 
 }  // namespace

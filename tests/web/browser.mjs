@@ -51,6 +51,8 @@ export async function launch() {
   // Chromium refuses to run as root inside its sandbox.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({
+    // MORVEL_BROWSER_LOG=1 shows the browser's own output, for when it will not start.
+    dumpio: process.env.MORVEL_BROWSER_LOG === "1",
     executablePath: findChromium(),
     headless: true,
     args,

@@ -315,17 +315,32 @@ describe("the game's page in a browser", () => {
     await page.close();
   });
 
-  test("plays from a static server as from disk", async () => {
+  // The clipboard wants an origin, which a page from disk does not have.
+  test("plays from a static server as from disk; Ctrl+C copies a selection there", async () => {
     const html = readFileSync(PAGE_PATH);
     const server = createServer((request, response) => {
       response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
       response.end(html);
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const url = `http://127.0.0.1:${server.address().port}/`;
     try {
-      const { page, errors } = await openGame(browser, `http://127.0.0.1:${server.address().port}/`);
+      await browser.defaultBrowserContext().overridePermissions(url, ["clipboard-read"]);
+      const { page, errors } = await openGame(browser, url);
       const game = new GamePage(page);
       await expectScreen(game, (s) => s.contains("--START--"), "the title", 5000);
+
+      // Selected text is copied, and the game does not see the key.
+      await page.evaluate(() => window.term.select(4, 3, 20));
+      const before = await game.counts();
+      await page.keyboard.down("Control");
+      await page.keyboard.press("c");
+      await page.keyboard.up("Control");
+      const copied = await page.evaluate(() => navigator.clipboard.readText());
+      assert.equal(copied, "|   Project         ");
+      assert.deepEqual(await game.counts(), before, "Ctrl+C with a selection reached the game");
+
+      await page.evaluate(() => window.term.clearSelection());
       await game.press("z");
       await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :", "the name prompt");
       assert.deepEqual(errors, []);

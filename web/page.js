@@ -230,9 +230,11 @@ function cellSize() {
 function fit() {
   const width = window.innerWidth;
   const height = window.innerHeight;
+  // The cell grows with the font: a first guess from the present one, then smaller
+  // steps until the widget's own rounding of its cells fits too.
   let cell = cellSize();
-  const perPixel = term.options.fontSize;
-  let fontSize = Math.min(width / (COLUMNS * cell.width), height / (ROWS * cell.height)) * perPixel;
+  const scale = Math.min(width / (COLUMNS * cell.width), height / (ROWS * cell.height));
+  let fontSize = scale * term.options.fontSize;
   fontSize = Math.max(MIN_FONT_PX, Math.floor(fontSize * 2) / 2);
   for (;;) {
     if (term.options.fontSize !== fontSize) term.options.fontSize = fontSize;

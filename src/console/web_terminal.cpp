@@ -10,9 +10,10 @@
 // the game when a key, a resize or the time has come. It runs on the page's main
 // thread, so the page needs no worker and no special headers from its server.
 //
-// A page has no signals: Ctrl+C and Ctrl+Z arrive as key bytes like any other, and
-// the key decoder and the game treat them as the native game treats keys it does not
-// use. There is no shell to give a screen back to either, so no alternate screen.
+// A page has no signals: Ctrl+C and Ctrl+Z arrive as key bytes like any other, and the
+// key decoder makes them key presses as the console reports them: Ctrl+C is a key the
+// game does not use, Ctrl+Z the Z key with Ctrl held. There is no shell to give a screen
+// back to either, so no alternate screen.
 #include <emscripten.h>
 
 #include <cstddef>
@@ -75,13 +76,14 @@ namespace {
 // Before the widget reports a size (it always does once it is open).
 constexpr WindowSize kFallbackSize{120, 30};
 
-// A screen on which nothing has moved for this long, no key came and the widget kept its
+// A screen on which nothing was drawn for this long, no key came and the widget kept its
 // size is at rest: the game's short pauses there (its frames) may last up to
-// kRestingPauseMs, and a key or a resize ends them as soon as their own length has
+// kRestingPauseMs. A resize ends them at once, a key as soon as their own length has
 // passed. Every wake of a page costs the browser far more than the game's frame, and
 // frames that draw nothing show nothing: the player sees the same screen, and a key is
-// answered as fast. No screen animates slower than this: the title's arrow blinks
-// every 16 frames.
+// answered as fast. The one picture that moves by itself, the title's blinking arrow,
+// changes every 16 frames (about 0.3 s), so the title never comes to rest; the stories'
+// pauses of a second are longer than kRestingPauseMs and stay as they are.
 constexpr std::uint64_t kRestAfterMs = 1000;
 constexpr std::uint32_t kRestingPauseMs = 250;
 
@@ -157,9 +159,9 @@ class WebTerminal final : public Terminal {
     exitRow_ = row;
   }
 
-  // The widget as a terminal is left by a program that ends: the terminal's own
-  // colours, the cursor shown at the start of the row below the picture, synchronized
-  // output and bracketed paste off. Then the page takes over.
+  // The widget is left as a terminal is when a program ends: its own colours, the cursor
+  // shown at the start of the row below the picture, synchronized output and bracketed
+  // paste off. Then the page takes over.
   [[noreturn]] void Exit(int code) override {
     char text[64];
     char* out = AppendText(text, "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l");
@@ -196,7 +198,8 @@ Terminal& ProcessTerminal() {
   return terminal;
 }
 
-// The page's widget is never changed in a way that needs undoing before the end.
+// Nothing to give back before the end: the page resets its widget itself when a game
+// stops without ending (web/page.js).
 void RestoreProcessTerminal() noexcept {}
 
 // No safety net of exceptions: the WebAssembly build has exception catching off, so

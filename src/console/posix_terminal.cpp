@@ -533,7 +533,9 @@ class PosixTerminal final : public Terminal {
       if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) Gone();
       if (unknown) return WaitEnd::kRepaint;
       if ((fds[0].revents & events) != 0) return WaitEnd::kInput;
-      if (ready == 0 && left <= 0) return WaitEnd::kTimeUp;
+      // A poll that timed out waited at least the time left: no second poll to see
+      // that it is over (one system call per pause).
+      if (ready == 0) return WaitEnd::kTimeUp;
     }
   }
 

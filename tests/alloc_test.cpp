@@ -14,8 +14,8 @@
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "console/terminal.h"
-#include "game/front/front.h"
-#include "game/state/game_state.h"
+#include "front/front.h"
+#include "state/game_state.h"
 #include "support/game_test.h"
 
 namespace {

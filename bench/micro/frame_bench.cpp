@@ -11,18 +11,18 @@
 #include <cstring>
 #include <string>
 
+#include "battle/battle.h"
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
-#include "game/battle/battle.h"
-#include "game/front/front.h"
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
-#include "game/world/world.h"
+#include "front/front.h"
+#include "state/frame.h"
+#include "state/game_state.h"
 #include "support/fresh_game.h"
+#include "world/world.h"
 
 namespace {
 

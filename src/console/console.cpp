@@ -36,16 +36,28 @@ constexpr std::uint32_t kLineLimit = 254;
 // Pauses this long are seen by the player (one refresh of a 60 Hz display).
 constexpr std::uint32_t kVisiblePauseMs = 16;
 
+// The keys whose code TranslateKey replaces: the code alone, with Ctrl and with Alt.
 struct SpecialKey {
-  std::uint8_t virtualKeyCode, plain, ctrl, alt;
+  VirtualKeyCode virtualKeyCode;
+  ScanCode plain, ctrl, alt;
 };
 constexpr SpecialKey specialKeyTable[16] = {
-    {0x25, 0x4B, 0x73, 0x4B}, {0x27, 0x4D, 0x74, 0x4D}, {0x26, 0x48, 0x8D, 0x48},
-    {0x28, 0x50, 0x91, 0x50}, {0x21, 0x49, 0x84, 0x49}, {0x22, 0x51, 0x76, 0x51},
-    {0x24, 0x47, 0x77, 0x47}, {0x23, 0x4F, 0x75, 0x4F}, {0x2D, 0x52, 0x92, 0x52},
-    {0x2E, 0x53, 0x93, 0x53}, {0x6B, 0x4E, 0x90, 0x4E}, {0x6D, 0x4A, 0x8E, 0x4A},
-    {0x7A, 0x85, 0x85, 0x85}, {0x7B, 0x86, 0x86, 0x86}, {0xBD, 0x0C, 0x0C, 0x82},
-    {0xBB, 0x0D, 0x0D, 0x83},
+    {kVkLeft, kScanLeft, kScanCtrlLeft, kScanLeft},
+    {kVkRight, kScanRight, kScanCtrlRight, kScanRight},
+    {kVkUp, kScanUp, kScanCtrlUp, kScanUp},
+    {kVkDown, kScanDown, kScanCtrlDown, kScanDown},
+    {kVkPageUp, kScanPageUp, kScanCtrlPageUp, kScanPageUp},
+    {kVkPageDown, kScanPageDown, kScanCtrlPageDown, kScanPageDown},
+    {kVkHome, kScanHome, kScanCtrlHome, kScanHome},
+    {kVkEnd, kScanEnd, kScanCtrlEnd, kScanEnd},
+    {kVkInsert, kScanInsert, kScanCtrlInsert, kScanInsert},
+    {kVkDelete, kScanDelete, kScanCtrlDelete, kScanDelete},
+    {kVkKeypadPlus, kScanKeypadPlus, kScanCtrlKeypadPlus, kScanKeypadPlus},
+    {kVkKeypadMinus, kScanKeypadMinus, kScanCtrlKeypadMinus, kScanKeypadMinus},
+    {kVkF11, kScanF11Extended, kScanF11Extended, kScanF11Extended},
+    {kVkF12, kScanF12Extended, kScanF12Extended, kScanF12Extended},
+    {kVkMinus, kScanMinus, kScanMinus, kScanAltMinus},
+    {kVkEquals, kScanEquals, kScanEquals, kScanAltEquals},
 };
 
 Terminal& Active() {
@@ -84,14 +96,15 @@ std::size_t ReadWaiting(std::size_t limit = kReadLimit) {
   return total;
 }
 
-bool IsModifierOnly(std::uint16_t virtualKeyCode) {
+// Shift, Ctrl, Alt and the lock keys pressed alone are no key the game reads.
+bool IsModifierOnly(VirtualKeyCode virtualKeyCode) {
   switch (virtualKeyCode) {
-    case 0x10:
-    case 0x11:
-    case 0x12:
-    case 0x14:
-    case 0x90:
-    case 0x91:
+    case kVkShift:
+    case kVkControl:
+    case kVkAlt:
+    case kVkCapsLock:
+    case kVkNumLock:
+    case kVkScrollLock:
       return true;
     default:
       return false;
@@ -235,7 +248,7 @@ TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
   const bool ctrl = (modifiers & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
   const bool alt = (modifiers & (kLeftAltPressed | kRightAltPressed)) != 0;
   const bool shift = (modifiers & kShiftPressed) != 0;
-  const std::uint8_t code = static_cast<std::uint8_t>(virtualKeyCode & 0xFF);
+  const VirtualKeyCode code = virtualKeyCode & 0xFF;
   for (const SpecialKey& entry : specialKeyTable) {
     if (entry.virtualKeyCode != code) continue;
     if (ctrl) return {entry.ctrl, 0};
@@ -243,15 +256,17 @@ TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
     return {entry.plain, character};
   }
   if (!ctrl && !alt && !shift) return {scanCode, character};
-  if (virtualKeyCode >= 0x70 && virtualKeyCode <= 0x79) {
-    const std::uint8_t add = ctrl ? 0x23 : alt ? 0x2D : 0x19;
-    return {static_cast<std::uint8_t>(scanCode + add), character};
+  if (virtualKeyCode >= kVkF1 && virtualKeyCode <= kVkF10) {
+    const int add = ctrl  ? kScanCtrlF1 - kScanF1
+                    : alt ? kScanAltF1 - kScanF1
+                          : kScanShiftF1 - kScanF1;
+    return {static_cast<ScanCode>(scanCode + add), character};
   }
   if (character >= '0' && character <= '9') {
-    if (alt) return {static_cast<std::uint8_t>(scanCode + 0x76), 0};
+    if (alt) return {static_cast<ScanCode>(scanCode + (kScanAlt1 - kScan1)), 0};
     return {scanCode, character};
   }
-  if (virtualKeyCode == 9 && shift) return {scanCode, 0};
+  if (virtualKeyCode == kVkTab && shift) return {scanCode, 0};
   return {scanCode, character};
 }
 

@@ -20,10 +20,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 
-#include "console/console.h"
+#include "console/exit_status.h"
 
 namespace console {
 namespace {
@@ -654,20 +653,8 @@ void RestoreProcessTerminal() noexcept {
   if (terminal != nullptr) terminal->Restore();
 }
 
-void RunGame(void (*game)()) {
+void RestoreOnTerminate() {
   std::set_terminate(OnTerminate);
-  try {
-    game();
-  } catch (const std::exception& error) {
-    RestoreProcessTerminal();
-    std::fprintf(stderr, "morvel: stopped by an internal error: %s\n", error.what());
-    _exit(kExitFailure);
-  } catch (...) {
-    RestoreProcessTerminal();
-    std::fputs("morvel: stopped by an internal error\n", stderr);
-    _exit(kExitFailure);
-  }
-  ExitProcess(0);
 }
 
 }  // namespace console

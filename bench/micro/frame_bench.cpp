@@ -162,11 +162,12 @@ BENCHMARK_CAPTURE(BM_Frame, battle, Screen::kBattle)
 // The renderer alone on a screen that did not change: the diff every idle frame
 // pays.
 void BM_DiffUnchanged(benchmark::State& state) {
-  static console::Renderer renderer;
-  static console::ScreenBuffer screen;
+  static console::RendererStorage rendererStorage;
+  static console::ScreenCells screenCells;
+  console::Renderer renderer{rendererStorage};
+  console::ScreenBuffer screen{screenCells};
   FrameTerminal terminal(state, nullptr, 0, 0);
-  console::ResetRenderer(renderer);
-  console::ResetScreen(screen);
+  console::ResizeScreen(screen, console::kMinColumns, console::kMinRows);
   console::ClearScreenBuffer(screen);
   console::FlushScreen(renderer, screen, terminal, {120, 30});
   for (auto _ : state) console::FlushScreen(renderer, screen, terminal, {120, 30});

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "console/digits.h"
 #include "console/exit_status.h"
 
 namespace console {
@@ -237,17 +238,6 @@ void SetDefault(int signo) {
 
 char* AppendText(char* out, const char* text) {
   while (*text != '\0') *out++ = *text++;
-  return out;
-}
-
-char* AppendNumber(char* out, unsigned value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) *out++ = digits[--count];
   return out;
 }
 
@@ -506,7 +496,7 @@ class PosixTerminal final : public Terminal {
       bool below = exitRow_ >= size_.rows;
       unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
       out = AppendText(out, "\x1b[");
-      out = AppendNumber(out, row);
+      out = AppendDecimal(out, row);
       out = AppendText(out, ";1H");
       if (below) out = AppendText(out, "\r\n");
     }

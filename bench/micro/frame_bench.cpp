@@ -17,10 +17,10 @@
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/screen_buffer.h"
-#include "console/terminal.h"
 #include "front/front.h"
 #include "state/frame.h"
 #include "state/game_state.h"
+#include "support/fixed_terminal.h"
 #include "support/fresh_game.h"
 #include "world/world.h"
 
@@ -36,27 +36,21 @@ constexpr const char* kLeft = "\x1b[D";
 // Pauses this long end a frame (the renderer flushes before them).
 constexpr std::uint32_t kFramePauseMs = 16;
 
-class FrameTerminal final : public console::Terminal {
+class FrameTerminal final : public testsupport::FixedTerminal {
  public:
   FrameTerminal(benchmark::State& state, const char* const* keys, int keyCount, int warmUp)
       : state_(state), keys_(keys), keyCount_(keyCount), warmUp_(warmUp) {}
 
+  // Only the timed frames' bytes count.
   void Write(const char*, std::size_t size) override {
     if (timing_) bytes += size;
   }
-  std::size_t Read(unsigned char* buffer, std::size_t max) override {
-    const std::size_t n = pendingSize_ < max ? pendingSize_ : max;
-    std::memcpy(buffer, pending_, n);
-    pending_ += n;
-    pendingSize_ -= n;
-    return n;
-  }
   bool WaitInput(std::uint32_t ms) override {
-    clock_ += ms;
-    return pendingSize_ > 0;
+    clock += ms;
+    return HasInput();
   }
   bool Sleep(std::uint32_t ms) override {
-    clock_ += ms;
+    clock += ms;
     if (ms < kFramePauseMs) return true;
     // A forest step would roll for an encounter; the same harmless roll every frame
     // keeps the benchmark on the forest screen.
@@ -68,16 +62,11 @@ class FrameTerminal final : public console::Terminal {
       if (!state_.KeepRunning()) throw Done{};
     }
     if (keyCount_ > 0) {
-      pending_ = keys_[nextKey_];
-      pendingSize_ = std::strlen(pending_);
+      Replace(keys_[nextKey_]);
       nextKey_ = (nextKey_ + 1) % keyCount_;
     }
     return true;
   }
-  std::uint64_t NowMs() override { return clock_; }
-  console::WindowSize Size() override { return {120, 30}; }
-  bool TakeRepaint() override { return false; }
-  void SetExitRow(std::uint16_t) override {}
   [[noreturn]] void Exit(int) override { throw Done{}; }
 
   std::uint64_t bytes = 0;
@@ -91,9 +80,6 @@ class FrameTerminal final : public console::Terminal {
   int frames_ = 0;
   int nextKey_ = 0;
   bool timing_ = false;
-  const char* pending_ = "";
-  std::size_t pendingSize_ = 0;
-  std::uint64_t clock_ = 0;
 };
 
 void FreshGame(console::Terminal* terminal, bool fullRepaint) {

@@ -178,12 +178,26 @@ bool Numbers(const KeyDecoder& d, int* values, int& count) {
   return true;
 }
 
-// The keys named by the final letter of CSI A or SS3 A.
-struct LetterFinal {
-  char final;
+// A key named in a sequence by its final letter or its number.
+template <typename Name>
+struct NamedKey {
+  Name name;
   KeyCode code;
 };
-constexpr LetterFinal kLetterFinals[] = {
+
+// Finds `name` in `table`; false when it names none of the keys there.
+template <typename Name, std::size_t size>
+bool FindKey(const NamedKey<Name> (&table)[size], Name name, KeyCode& code) {
+  for (const NamedKey<Name>& key : table) {
+    if (key.name != name) continue;
+    code = key.code;
+    return true;
+  }
+  return false;
+}
+
+// The keys named by the final letter of CSI A or SS3 A.
+constexpr NamedKey<char> kLetterFinals[] = {
     {'A', kUp},
     {'B', kDown},
     {'C', kRight},
@@ -198,20 +212,11 @@ constexpr LetterFinal kLetterFinals[] = {
 };
 
 bool LetterKey(char final, KeyCode& code) {
-  for (const LetterFinal& key : kLetterFinals) {
-    if (key.final != final) continue;
-    code = key.code;
-    return true;
-  }
-  return false;
+  return FindKey(kLetterFinals, final, code);
 }
 
 // The keys named by the number of CSI n ~. The paste marks 200 and 201 are none.
-struct TildeNumber {
-  int number;
-  KeyCode code;
-};
-constexpr TildeNumber kTildeNumbers[] = {
+constexpr NamedKey<int> kTildeNumbers[] = {
     {1, kHome},  // the Linux console, tmux, screen
     {7, kHome},  // rxvt
     {4, kEnd},
@@ -235,12 +240,7 @@ constexpr TildeNumber kTildeNumbers[] = {
 };
 
 bool TildeKey(int number, KeyCode& code) {
-  for (const TildeNumber& key : kTildeNumbers) {
-    if (key.number != number) continue;
-    code = key.code;
-    return true;
-  }
-  return false;
+  return FindKey(kTildeNumbers, number, code);
 }
 
 void DispatchCsi(KeyDecoder& d, char final) {

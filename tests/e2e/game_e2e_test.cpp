@@ -275,7 +275,7 @@ TEST(GameEndToEnd, VillageToForestAndBackThenTheFirstBattle) {
 // Every cell of the window holds a console colour, none the terminal's own; on the
 // map screens the background is palette black throughout. Battle bars have their
 // own backgrounds.
-::testing::AssertionResult BlackWindow(const PtySession& game, bool barsAllowed = false) {
+::testing::AssertionResult BlackCells(const PtySession& game, bool barsAllowed) {
   for (int row = 0; row < game.Rows(); ++row) {
     for (int column = 0; column < game.Columns(); ++column) {
       const e2e::CellView cell = game.Cell(column, row);
@@ -291,6 +291,13 @@ TEST(GameEndToEnd, VillageToForestAndBackThenTheFirstBattle) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// BlackCells once the screen's picture has come in whole: the text a test waits for
+// may arrive in an earlier read than the picture's last rows.
+::testing::AssertionResult BlackWindow(PtySession& game, bool barsAllowed = false) {
+  game.WaitFor([&] { return static_cast<bool>(BlackCells(game, barsAllowed)); }, 1s);
+  return BlackCells(game, barsAllowed);
 }
 
 // A terminal with a light theme shows the same black window as a dark one, on every

@@ -20,10 +20,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 
-#include "console/console.h"
+#include "console/digits.h"
+#include "console/exit_status.h"
 
 namespace console {
 namespace {
@@ -238,17 +238,6 @@ void SetDefault(int signo) {
 
 char* AppendText(char* out, const char* text) {
   while (*text != '\0') *out++ = *text++;
-  return out;
-}
-
-char* AppendNumber(char* out, unsigned value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) *out++ = digits[--count];
   return out;
 }
 
@@ -507,7 +496,7 @@ class PosixTerminal final : public Terminal {
       bool below = exitRow_ >= size_.rows;
       unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
       out = AppendText(out, "\x1b[");
-      out = AppendNumber(out, row);
+      out = AppendDecimal(out, row);
       out = AppendText(out, ";1H");
       if (below) out = AppendText(out, "\r\n");
     }
@@ -656,20 +645,8 @@ void RestoreProcessTerminal() noexcept {
   if (terminal != nullptr) terminal->Restore();
 }
 
-void RunGame(void (*game)()) {
+void RestoreOnTerminate() {
   std::set_terminate(OnTerminate);
-  try {
-    game();
-  } catch (const std::exception& error) {
-    RestoreProcessTerminal();
-    std::fprintf(stderr, "morvel: stopped by an internal error: %s\n", error.what());
-    _exit(kExitFailure);
-  } catch (...) {
-    RestoreProcessTerminal();
-    std::fputs("morvel: stopped by an internal error\n", stderr);
-    _exit(kExitFailure);
-  }
-  ExitProcess(0);
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/code_page.h"
+#include "console/digits.h"
 
 namespace console {
 
@@ -15,18 +16,17 @@ constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr std::size_t kSyncBeginSize = sizeof(kSyncBegin) - 1;
 constexpr std::size_t kCursorSize = sizeof(kHideCursor) - 1;
-// The head of the output is kept free for what a large flush starts with.
-constexpr std::size_t kHead = kSyncBeginSize + kCursorSize;
+static_assert(kOutputHead == kSyncBeginSize + kCursorSize);
 
 // A large flush is a new picture: it goes out inside the synchronized-output marks,
 // and a cursor that is shown (a line being read) is out of sight while it is drawn.
 bool StartsLarge(const Renderer& r) {
-  return !r.pieceSent && r.used - kHead > kSyncThreshold;
+  return !r.pieceSent && r.used - kOutputHead > kSyncThreshold;
 }
 
 void Send(Renderer& r, Terminal& terminal) {
-  if (r.used == kHead) return;
-  std::size_t start = kHead;
+  if (r.used == kOutputHead) return;
+  std::size_t start = kOutputHead;
   if (StartsLarge(r)) {
     // A first piece is large by definition.
     if (r.cursorShown == 1) {
@@ -38,7 +38,7 @@ void Send(Renderer& r, Terminal& terminal) {
     std::memcpy(r.out + start, kSyncBegin, kSyncBeginSize);
   }
   terminal.Write(r.out + start, r.used - start);
-  r.used = kHead;
+  r.used = kOutputHead;
   r.pieceSent = true;
 }
 
@@ -48,16 +48,9 @@ void Append(Renderer& r, Terminal& terminal, const char* data, std::size_t size)
   r.used += size;
 }
 
-// Decimal digits of a small number into `out`; returns the length.
+// Decimal digits of a number into `out`; returns the length.
 std::size_t Digits(int value, char* out) {
-  char reversed[12];
-  std::size_t n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-  return n;
+  return static_cast<std::size_t>(AppendDecimal(out, static_cast<std::uint32_t>(value)) - out);
 }
 
 // "ESC [ n X", with n left out when it is 1.
@@ -119,84 +112,70 @@ std::size_t Sgr(int from, std::uint16_t to, char* out) {
   return len;
 }
 
-// The shortest way from where the terminal's cursor is to (column, row). Raw mode
-// has output processing off, so LF only moves down and BS only moves left.
+// "ESC [ row ; column H", the parts that are 1 left out: right whatever is known.
+std::size_t AbsoluteMove(int column, int row, char* out) {
+  std::size_t len = 0;
+  out[len++] = '\x1b';
+  out[len++] = '[';
+  if (row != 0 || column != 0) {
+    len += Digits(row + 1, out + len);
+    if (column != 0) {
+      out[len++] = ';';
+      len += Digits(column + 1, out + len);
+    }
+  }
+  out[len++] = 'H';
+  return len;
+}
+
+// From row `from` to `row`: line feeds for a few rows down, else CSI n B or CSI n A.
+// Raw mode has output processing off, so LF only moves down.
+std::size_t VerticalMove(int from, int row, char* out) {
+  const int down = row - from;
+  if (down > 0 && down <= 4) {
+    std::memset(out, '\n', static_cast<std::size_t>(down));
+    return static_cast<std::size_t>(down);
+  }
+  if (down > 0) return Sequence(down, 'B', out);
+  if (down < 0) return Sequence(-down, 'A', out);
+  return 0;
+}
+
+// From column `from` (-1: unknown) to `column` on the same row: a CR and CSI n C
+// always works; from a known column CSI n C, a few backspaces (BS only moves left)
+// or CSI n D, when shorter.
+std::size_t HorizontalMove(int from, int column, char* out) {
+  if (from == column) return 0;
+  out[0] = '\r';
+  if (column == 0) return 1;
+  const std::size_t viaCr = 1 + Sequence(column, 'C', out + 1);
+  if (from < 0) return viaCr;
+  char relative[16];
+  std::size_t len = 0;
+  if (column > from) {
+    len = Sequence(column - from, 'C', relative);
+  } else if (from - column <= 3) {
+    len = static_cast<std::size_t>(from - column);
+    std::memset(relative, '\b', len);
+  } else {
+    len = Sequence(from - column, 'D', relative);
+  }
+  if (len >= viaCr) return viaCr;
+  std::memcpy(out, relative, len);
+  return len;
+}
+
+// The shortest way from where the terminal's cursor is to (column, row): the
+// absolute move, or the vertical and horizontal moves from a known row.
 std::size_t CursorMove(const Renderer& r, int column, int row, char* out) {
-  char best[32];
-  std::size_t bestLen = 0;
-  {
-    // Absolute: always right, whatever is known.
-    std::size_t len = 0;
-    best[len++] = '\x1b';
-    best[len++] = '[';
-    if (row != 0 || column != 0) {
-      len += Digits(row + 1, best + len);
-      if (column != 0) {
-        best[len++] = ';';
-        len += Digits(column + 1, best + len);
-      }
-    }
-    best[len++] = 'H';
-    bestLen = len;
-  }
-  if (r.cursorRow >= 0) {
-    char vertical[16];
-    std::size_t vlen = 0;
-    const int down = row - r.cursorRow;
-    if (down > 0 && down <= 4) {
-      std::memset(vertical, '\n', down);
-      vlen = down;
-    } else if (down > 0) {
-      vlen = Sequence(down, 'B', vertical);
-    } else if (down < 0) {
-      vlen = Sequence(-down, 'A', vertical);
-    }
-    // Horizontal: from the known column, or from column 0 after a CR.
-    char horizontal[16];
-    std::size_t hlen = 0;
-    const int from = r.cursorColumn;
-    if (from == column) {
-      hlen = 0;
-    } else if (column == 0) {
-      horizontal[0] = '\r';
-      hlen = 1;
-    } else {
-      std::size_t viaCr = 1;
-      char crMove[16];
-      crMove[0] = '\r';
-      viaCr += Sequence(column, 'C', crMove + 1);
-      hlen = viaCr;
-      std::memcpy(horizontal, crMove, viaCr);
-      if (from >= 0 && column > from) {
-        char rel[16];
-        const std::size_t len = Sequence(column - from, 'C', rel);
-        if (len < hlen) {
-          std::memcpy(horizontal, rel, len);
-          hlen = len;
-        }
-      } else if (from >= 0 && column < from) {
-        const int back = from - column;
-        if (back <= 3 && static_cast<std::size_t>(back) < hlen) {
-          std::memset(horizontal, '\b', back);
-          hlen = back;
-        } else {
-          char rel[16];
-          const std::size_t len = Sequence(back, 'D', rel);
-          if (len < hlen) {
-            std::memcpy(horizontal, rel, len);
-            hlen = len;
-          }
-        }
-      }
-    }
-    if (vlen + hlen < bestLen) {
-      std::memcpy(best, vertical, vlen);
-      std::memcpy(best + vlen, horizontal, hlen);
-      bestLen = vlen + hlen;
-    }
-  }
-  std::memcpy(out, best, bestLen);
-  return bestLen;
+  const std::size_t absolute = AbsoluteMove(column, row, out);
+  if (r.cursorRow < 0) return absolute;
+  char relative[32];
+  const std::size_t vertical = VerticalMove(r.cursorRow, row, relative);
+  const std::size_t len = vertical + HorizontalMove(r.cursorColumn, column, relative + vertical);
+  if (len >= absolute) return absolute;
+  std::memcpy(out, relative, len);
+  return len;
 }
 
 void MoveTo(Renderer& r, Terminal& terminal, int column, int row) {
@@ -235,19 +214,6 @@ void SetAttribute(Renderer& r, Terminal& terminal, std::uint16_t attribute) {
   char sgr[16];
   Append(r, terminal, sgr, Sgr(r.attribute, attribute, sgr));
   r.attribute = attribute;
-}
-
-// Nothing known of the terminal yet: no cursor, no colours, no rows sent. The first
-// flush clears it and paints the whole window.
-void Start(Renderer& r) {
-  r.exitRow = -1;
-  r.lowestRow = -1;
-  r.cursorColumn = -1;
-  r.cursorRow = -1;
-  r.attribute = -1;
-  r.cursorShown = -1;
-  r.clearFirst = true;
-  r.started = true;
 }
 
 void ForgetAll(Renderer& r, int rows, int columns) {
@@ -343,18 +309,86 @@ void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
   r.clearFirst = true;  // the picture comes back on a clean terminal
 }
 
-}  // namespace
-
-void ResetRenderer(Renderer& renderer) {
-  std::memset(renderer.sent, 0, sizeof renderer.sent);
-  renderer.fullRepaint = false;
-  renderer.clearFirst = false;
-  renderer.noticeShown = false;
-  renderer.noticeSize = WindowSize{0, 0};
-  renderer.used = kHead;
-  renderer.pieceSent = false;
-  Start(renderer);
+// One cell that differs from what the terminal shows: the cursor brought there, the
+// colours set, the glyph sent, and what is then known of the cursor.
+void DrawCell(Renderer& r, Terminal& terminal, const Cell& cell, int column, int row,
+              WindowSize window) {
+  Cell* sent = r.sent[row];
+  if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
+  SetAttribute(r, terminal, cell.attribute);
+  char glyph[4];
+  const std::size_t len = EncodeGlyph(cell.character, glyph);
+  Append(r, terminal, glyph, len);
+  sent[column] = cell;
+  // Blanks on black look like the empty console, so they do not push the shell
+  // prompt's row down.
+  if (cell.character != ' ' || (cell.attribute & 0xF0) != 0) {
+    r.lowestRow = std::max(r.lowestRow, row);
+  }
+  if (column + 1 == window.columns) {
+    // Pending wrap: terminals differ on where the cursor is now.
+    r.cursorColumn = -1;
+    r.cursorRow = -1;
+  } else if (len > 1) {
+    // A glyph some terminals draw two columns wide: the row is still right.
+    r.cursorColumn = -1;
+  } else {
+    ++r.cursorColumn;
+  }
 }
+
+// The picture: every written cell of the model that the terminal does not show yet,
+// then the cursor where the model has it.
+void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
+  r.noticeShown = false;
+  if (r.clearFirst) {
+    ClearTerminal(r, terminal, window);
+    r.clearFirst = false;
+  }
+  const int rows = std::min<int>(screen.rows, window.rows);
+  const int columns = std::min<int>(screen.columns, window.columns);
+  if (r.fullRepaint) ForgetAll(r, rows, columns);
+  for (int row = 0; row < rows; ++row) {
+    const Cell* model = screen.cells[row];
+    // Most rows of most frames are as they were: one comparison of the whole row
+    // (no padding in a Cell, so equal bytes are equal cells) skips them.
+    if (std::memcmp(model, r.sent[row], sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
+      continue;
+    }
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = model[column];
+      if (cell.written && !(cell == r.sent[row][column])) {
+        DrawCell(r, terminal, cell, column, row, window);
+      }
+    }
+  }
+  MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
+         std::min(screen.cursorRow, rows - 1));
+}
+
+// The end of a flush: the cursor shown where a line is read, the synchronized-output
+// mark closed, everything sent, and the terminal told the row below the picture.
+void EndFlush(Renderer& r, Terminal& terminal, bool cursorWanted) {
+  // The cursor marks where the line being read goes on. A large flush hides it at its
+  // head (Send), so it is shown again at the end.
+  if (cursorWanted &&
+      (r.cursorShown != 1 || r.pieceSent || r.used - kOutputHead + kCursorSize > kSyncThreshold)) {
+    Append(r, terminal, kShowCursor, kCursorSize);
+  }
+  if (r.pieceSent || r.used - kOutputHead > kSyncThreshold) {
+    // Append keeps room for the closing mark, so it goes out in the same write.
+    std::memcpy(r.out + r.used, kSyncEnd, sizeof(kSyncEnd) - 1);
+    r.used += sizeof(kSyncEnd) - 1;
+  }
+  Send(r, terminal);
+  if (cursorWanted) r.cursorShown = 1;
+  if (r.lowestRow + 1 != r.exitRow && r.lowestRow >= 0) {
+    r.exitRow = r.lowestRow + 1;
+    terminal.SetExitRow(static_cast<std::uint16_t>(r.exitRow));
+  }
+}
+
+}  // namespace
 
 void ForgetTerminal(Renderer& renderer) {
   renderer.clearFirst = true;
@@ -366,8 +400,7 @@ void ForgetTerminal(Renderer& renderer) {
 }
 
 void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
-  if (!r.started) Start(r);
-  r.used = kHead;
+  r.used = kOutputHead;
   r.pieceSent = false;
   const bool tooSmall = window.columns < kNoticeColumns || window.rows < kNoticeRows;
   const bool cursorWanted = screen.cursorVisible && !tooSmall;
@@ -379,68 +412,9 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
   if (tooSmall) {
     ShowNotice(r, terminal, window);
   } else {
-    r.noticeShown = false;
-    if (r.clearFirst) {
-      ClearTerminal(r, terminal, window);
-      r.clearFirst = false;
-    }
-    const int rows = std::min<int>(screen.rows, window.rows);
-    const int columns = std::min<int>(screen.columns, window.columns);
-    if (r.fullRepaint) ForgetAll(r, rows, columns);
-    for (int row = 0; row < rows; ++row) {
-      const Cell* model = screen.cells[row];
-      Cell* sent = r.sent[row];
-      // Most rows of most frames are as they were: one comparison of the whole row
-      // (no padding in a Cell, so equal bytes are equal cells) skips them.
-      if (std::memcmp(model, sent, sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
-        continue;
-      }
-      for (int column = 0; column < columns; ++column) {
-        const Cell& cell = model[column];
-        if (!cell.written || cell == sent[column]) continue;
-        if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
-        SetAttribute(r, terminal, cell.attribute);
-        char glyph[4];
-        const std::size_t len = EncodeGlyph(cell.character, glyph);
-        Append(r, terminal, glyph, len);
-        sent[column] = cell;
-        // Blanks on black look like the empty console, so they do not push the
-        // shell prompt's row down.
-        if (cell.character != ' ' || (cell.attribute & 0xF0) != 0) {
-          r.lowestRow = std::max(r.lowestRow, row);
-        }
-        if (column + 1 == window.columns) {
-          // Pending wrap: terminals differ on where the cursor is now.
-          r.cursorColumn = -1;
-          r.cursorRow = -1;
-        } else if (len > 1) {
-          // A glyph some terminals draw two columns wide: the row is still right.
-          r.cursorColumn = -1;
-        } else {
-          ++r.cursorColumn;
-        }
-      }
-    }
-    MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
-           std::min(screen.cursorRow, rows - 1));
+    DrawPicture(r, screen, terminal, window);
   }
-  // The cursor marks where the line being read goes on. A large flush hides it at its
-  // head (Send), so it is shown again at the end.
-  if (cursorWanted &&
-      (r.cursorShown != 1 || r.pieceSent || r.used - kHead + kCursorSize > kSyncThreshold)) {
-    Append(r, terminal, kShowCursor, kCursorSize);
-  }
-  if (r.pieceSent || r.used - kHead > kSyncThreshold) {
-    // Append keeps room for the closing mark, so it goes out in the same write.
-    std::memcpy(r.out + r.used, kSyncEnd, sizeof(kSyncEnd) - 1);
-    r.used += sizeof(kSyncEnd) - 1;
-  }
-  Send(r, terminal);
-  if (cursorWanted) r.cursorShown = 1;
-  if (r.lowestRow + 1 != r.exitRow && r.lowestRow >= 0) {
-    r.exitRow = r.lowestRow + 1;
-    terminal.SetExitRow(static_cast<std::uint16_t>(r.exitRow));
-  }
+  EndFlush(r, terminal, cursorWanted);
 }
 
 }  // namespace console

@@ -24,6 +24,7 @@
 
 #include "console/digits.h"
 #include "console/exit_status.h"
+#include "console/terminfo.h"
 
 namespace console {
 namespace {
@@ -303,6 +304,7 @@ class PosixTerminal final : public Terminal {
     if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) {
       Refuse("morvel: the terminal cannot place the cursor (TERM is unset or dumb)\n");
     }
+    capabilities_ = ReadTerminfo(term);
     WaitForForeground();
     if (tcgetattr(STDIN_FILENO, &savedModes) != 0) {
       Refuse("morvel: standard input and output must be a terminal\n");
@@ -397,6 +399,10 @@ class PosixTerminal final : public Terminal {
   void SetExitRow(std::uint16_t row) override {
     exitRow_ = row;
     BuildRestoreText();
+  }
+
+  TerminalCapabilities Capabilities() override {
+    return capabilities_;
   }
 
   [[noreturn]] void Exit(int code) override {
@@ -620,6 +626,7 @@ class PosixTerminal final : public Terminal {
   int exitRow_ = -1;  // none given yet: the cursor stays where it is
   bool repaint_ = false;
   bool hangUpKills_ = true;
+  TerminalCapabilities capabilities_;  // from the terminfo description of TERM
   bool handled_[NSIG] = {};
 };
 

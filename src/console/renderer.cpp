@@ -141,27 +141,37 @@ std::size_t VerticalMove(int from, int row, char* out) {
   return 0;
 }
 
-// From column `from` (-1: unknown) to `column` on the same row: a CR and CSI n C
-// always works; from a known column CSI n C, a few backspaces (BS only moves left)
-// or CSI n D, when shorter.
+// From column `from` (-1: unknown) to `column` on the same row, the shortest of: a
+// CR (and CSI n C), the column-absolute CSI n G, and from a known column CSI n C, a
+// few backspaces (BS only moves left) or CSI n D.
 std::size_t HorizontalMove(int from, int column, char* out) {
   if (from == column) return 0;
   out[0] = '\r';
   if (column == 0) return 1;
-  const std::size_t viaCr = 1 + Sequence(column, 'C', out + 1);
-  if (from < 0) return viaCr;
-  char relative[16];
-  std::size_t len = 0;
-  if (column > from) {
-    len = Sequence(column - from, 'C', relative);
-  } else if (from - column <= 3) {
-    len = static_cast<std::size_t>(from - column);
-    std::memset(relative, '\b', len);
-  } else {
-    len = Sequence(from - column, 'D', relative);
+  char best[16];
+  std::size_t len = 1 + Sequence(column, 'C', best + 1);
+  best[0] = '\r';
+  char other[16];
+  std::size_t otherLen = 2 + Digits(column + 1, other + 2);
+  other[0] = '\x1b';
+  other[1] = '[';
+  other[otherLen++] = 'G';
+  const auto keep = [&] {
+    if (otherLen >= len) return;
+    len = otherLen;
+    std::memcpy(best, other, len);
+  };
+  keep();
+  if (from >= 0 && column > from) {
+    otherLen = Sequence(column - from, 'C', other);
+  } else if (from >= 0 && from - column <= 3) {
+    otherLen = static_cast<std::size_t>(from - column);
+    std::memset(other, '\b', otherLen);
+  } else if (from >= 0) {
+    otherLen = Sequence(from - column, 'D', other);
   }
-  if (len >= viaCr) return viaCr;
-  std::memcpy(out, relative, len);
+  if (from >= 0) keep();
+  std::memcpy(out, best, len);
   return len;
 }
 
@@ -186,23 +196,36 @@ void MoveTo(Renderer& r, Terminal& terminal, int column, int row) {
   r.cursorRow = row;
 }
 
+// A cell that shows nothing but its background (0x00 is drawn as a blank too).
+bool IsBlank(std::uint8_t character) {
+  return character == ' ' || character == 0;
+}
+
+// Two cells the player cannot tell apart: a blank shows only its background.
+bool LooksSame(const Cell& a, const Cell& b) {
+  if (a == b) return true;
+  return a.written && b.written && IsBlank(a.character) && IsBlank(b.character) &&
+         (a.attribute >> 4) == (b.attribute >> 4);
+}
+
+// The cell the terminal shows, sent again as one byte in the colours set now.
+bool Resendable(const Cell& shown, int attribute) {
+  if (!shown.written || attribute < 0) return false;
+  if (IsBlank(shown.character)) return (shown.attribute >> 4) == (attribute >> 4);
+  return shown.attribute == attribute && shown.character > 0x20 && shown.character < 0x7F;
+}
+
 // A short hop right along the row costs fewer bytes by sending the unchanged cells
-// in between again, when they are plain text in the colour already set.
+// in between again, when the colours already set show them as they are.
 bool FillGap(Renderer& r, Terminal& terminal, const Cell* sent, int column, int row) {
-  constexpr int kLongestGap = 3;  // "ESC [ n C" is four bytes
-  if (r.cursorRow != row || r.cursorColumn < 0 || column <= r.cursorColumn ||
-      column - r.cursorColumn > kLongestGap) {
-    return false;
-  }
-  char text[kLongestGap];
+  if (r.cursorRow != row || r.cursorColumn < 0 || column <= r.cursorColumn) return false;
+  char text[32];
   const int gap = column - r.cursorColumn;
+  if (static_cast<std::size_t>(gap) >= CursorMove(r, column, row, text)) return false;
   for (int i = 0; i < gap; ++i) {
     const Cell& between = sent[r.cursorColumn + i];
-    if (!between.written || between.attribute != r.attribute || between.character < 0x20 ||
-        between.character > 0x7E) {
-      return false;
-    }
-    text[i] = static_cast<char>(between.character);
+    if (!Resendable(between, r.attribute)) return false;
+    text[i] = IsBlank(between.character) ? ' ' : static_cast<char>(between.character);
   }
   Append(r, terminal, text, static_cast<std::size_t>(gap));
   r.cursorColumn = column;
@@ -216,22 +239,38 @@ void SetAttribute(Renderer& r, Terminal& terminal, std::uint16_t attribute) {
   r.attribute = attribute;
 }
 
+// The colours to send a blank in: only its background shows, so the foreground
+// already set is kept when that makes the change shorter.
+std::uint16_t BlankAttribute(const Renderer& r, std::uint16_t wanted) {
+  if (r.attribute < 0 || r.attribute == kTerminalColours) return wanted;
+  const auto kept = static_cast<std::uint16_t>((r.attribute & 0x0F) | (wanted & 0xF0));
+  if (kept == r.attribute) return kept;
+  char sgr[16];
+  return Sgr(r.attribute, kept, sgr) < Sgr(r.attribute, wanted, sgr) ? kept : wanted;
+}
+
 void ForgetAll(Renderer& r, int rows, int columns) {
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) r.sent[row][column].written = false;
   }
 }
 
-// Starts from a known terminal: blank, in its own colours. The game's black blanks
-// are then painted as cells like any other (an erase with a coloured background is
-// not the same on every terminal).
+// Starts from a known terminal. Where an erase fills with the current background, it
+// is cleared in the start attribute, so the window is the console's black at once;
+// elsewhere it is cleared in its own colours (which may be a light theme's white)
+// and the game's black blanks are then painted as cells like any other.
 void ClearTerminal(Renderer& r, Terminal& terminal, WindowSize window) {
-  Append(r, terminal, "\x1b[0m\x1b[H\x1b[2J", 11);
-  r.attribute = kTerminalColours;
+  Cell blank{' ', true, kTerminalColours};
+  if (r.capabilities.backColourErase) {
+    Append(r, terminal, "\x1b[0;37;40m\x1b[H\x1b[2J", 17);
+    blank = kBlankCell;
+  } else {
+    Append(r, terminal, "\x1b[0m\x1b[H\x1b[2J", 11);
+  }
+  r.attribute = blank.attribute;
   r.cursorColumn = 0;
   r.cursorRow = 0;
   // Only the window's cells: a larger window comes with another clear.
-  const Cell blank{' ', true, kTerminalColours};
   const int rows = std::min<int>(window.rows, kMaxRows);
   const int columns = std::min<int>(window.columns, kMaxColumns);
   for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
@@ -309,32 +348,122 @@ void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
   r.clearFirst = true;  // the picture comes back on a clean terminal
 }
 
-// One cell that differs from what the terminal shows: the cursor brought there, the
-// colours set, the glyph sent, and what is then known of the cursor.
-void DrawCell(Renderer& r, Terminal& terminal, const Cell& cell, int column, int row,
-              WindowSize window) {
-  Cell* sent = r.sent[row];
-  if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
-  SetAttribute(r, terminal, cell.attribute);
-  char glyph[4];
-  const std::size_t len = EncodeGlyph(cell.character, glyph);
-  Append(r, terminal, glyph, len);
-  sent[column] = cell;
-  // Blanks on black look like the empty console, so they do not push the shell
-  // prompt's row down.
-  if (cell.character != ' ' || (cell.attribute & 0xF0) != 0) {
-    r.lowestRow = std::max(r.lowestRow, row);
+// The length of "ESC [ n X" with n left out when it is 1.
+std::size_t SequenceSize(int n) {
+  char out[16];
+  return Sequence(n, 'X', out);
+}
+
+// How many of `count` glyphs from `column` a repeat sends after the first. A repeat
+// never ends on the last column or the one before it (libvterm, the emulator the tests
+// read the bytes back with, then wraps the next glyph a column early): the glyphs
+// there go as text.
+int Repeats(int column, int count, WindowSize window) {
+  return std::min(count, window.columns - 2 - column) - 1;
+}
+
+// The ways to send a run of cells that look alike.
+enum class Way { kText, kRepeat, kEraseCharacters, kEraseLine };
+
+// A stretch of `count` changed cells that look alike, in the colours already set:
+// as text, as one glyph and a repeat, or (blanks, where an erase fills with the
+// background) erased to the end of the line or for `count` cells. Text ending on the
+// last column leaves the cursor where terminals differ, and an erase leaves it at
+// the stretch's start: both cost a cursor move later, about four bytes.
+Way Cheapest(const Renderer& r, std::size_t glyph, int column, int count, bool blank, bool lineEnd,
+             WindowSize window) {
+  const bool toEdge = column + count == window.columns;
+  constexpr std::size_t kLaterMove = 4;
+  const std::size_t after = toEdge ? kLaterMove : 0;
+  Way way = Way::kText;
+  std::size_t best = glyph * static_cast<std::size_t>(count) + after;
+  const auto consider = [&](Way candidate, std::size_t cost) {
+    if (cost < best) {
+      best = cost;
+      way = candidate;
+    }
+  };
+  const int repeats = Repeats(column, count, window);
+  if (glyph == 1 && repeats > 0 && r.capabilities.repeat) {
+    consider(Way::kRepeat,
+             static_cast<std::size_t>(count - repeats) + SequenceSize(repeats) + after);
   }
-  if (column + 1 == window.columns) {
+  if (blank && r.capabilities.backColourErase) {
+    consider(Way::kEraseCharacters, SequenceSize(count) + (toEdge ? 0 : kLaterMove));
+    if (lineEnd) consider(Way::kEraseLine, 3);
+  }
+  return way;
+}
+
+// What is known of the cursor after text or a repeat that ended at `end`.
+void AdvanceCursor(Renderer& r, std::size_t glyph, int end, WindowSize window) {
+  if (end == window.columns) {
     // Pending wrap: terminals differ on where the cursor is now.
     r.cursorColumn = -1;
     r.cursorRow = -1;
-  } else if (len > 1) {
+  } else if (glyph > 1) {
     // A glyph some terminals draw two columns wide: the row is still right.
     r.cursorColumn = -1;
   } else {
-    ++r.cursorColumn;
+    r.cursorColumn = end;
   }
+}
+
+// Sends `count` cells from `column` that look alike the way Cheapest picks, with
+// the colours already set; returns how many cells it covered.
+int SendRun(Renderer& r, Terminal& terminal, const Cell& cell, int column, int count, int run,
+            bool lineEnd, WindowSize window) {
+  char glyph[4];
+  const std::size_t len = EncodeGlyph(cell.character, glyph);
+  const bool blank = IsBlank(cell.character);
+  const Way way = Cheapest(r, len, column, count, blank, lineEnd, window);
+  char sequence[16];
+  if (way == Way::kEraseLine) {
+    Append(r, terminal, "\x1b[K", 3);
+    return run;
+  }
+  if (way == Way::kEraseCharacters) {
+    Append(r, terminal, sequence, Sequence(count, 'X', sequence));
+    return count;
+  }
+  Append(r, terminal, glyph, len);
+  int sent = 1;
+  if (way == Way::kRepeat) {
+    const int repeats = Repeats(column, count, window);
+    Append(r, terminal, sequence, Sequence(repeats, 'b', sequence));
+    sent += repeats;
+  }
+  for (; sent < count; ++sent) Append(r, terminal, glyph, len);
+  AdvanceCursor(r, len, column + count, window);
+  return count;
+}
+
+// The changed cells from `column` on that look like the first one: the cursor
+// brought there, the colours set (a blank needs only its background) and the
+// stretch sent. Returns the column after what was sent.
+int DrawStretch(Renderer& r, Terminal& terminal, const Cell* model, int column, int columns,
+                int row, WindowSize window) {
+  Cell* sent = r.sent[row];
+  const Cell& cell = model[column];
+  int run = 1;
+  while (column + run < columns && model[column + run].written &&
+         LooksSame(model[column + run], cell)) {
+    ++run;
+  }
+  const bool lineEnd = column + run == columns && columns == window.columns;
+  int count = run;
+  while (count > 1 && LooksSame(model[column + count - 1], sent[column + count - 1])) --count;
+  // Glyphs some terminals draw two wide go one at a time, each with its own move.
+  if (cell.character >= 0x80 || (cell.character < 0x20 && !IsBlank(cell.character))) count = 1;
+  if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
+  const bool blank = IsBlank(cell.character);
+  SetAttribute(r, terminal, blank ? BlankAttribute(r, cell.attribute) : cell.attribute);
+  const int covered = SendRun(r, terminal, cell, column, count, run, lineEnd, window);
+  std::copy(model + column, model + column + covered, sent + column);
+  // Blanks on black look like the empty console, so they do not push the shell
+  // prompt's row down.
+  if (!blank || (cell.attribute & 0xF0) != 0) r.lowestRow = std::max(r.lowestRow, row);
+  return column + covered;
 }
 
 // The picture: every written cell of the model that the terminal does not show yet,
@@ -355,12 +484,17 @@ void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
     if (std::memcmp(model, r.sent[row], sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
       continue;
     }
-    for (int column = 0; column < columns; ++column) {
+    for (int column = 0; column < columns;) {
       const Cell& cell = model[column];
-      if (cell.written && !(cell == r.sent[row][column])) {
-        DrawCell(r, terminal, cell, column, row, window);
+      if (!cell.written || LooksSame(cell, r.sent[row][column])) {
+        ++column;
+      } else {
+        column = DrawStretch(r, terminal, model, column, columns, row, window);
       }
     }
+    // The terminal now shows the row as the model has it; blanks that only differ in
+    // their unseen foreground take the model's, so the row compares equal next time.
+    std::copy(model, model + columns, r.sent[row]);
   }
   MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
          std::min(screen.cursorRow, rows - 1));
@@ -400,6 +534,7 @@ void ForgetTerminal(Renderer& renderer) {
 }
 
 void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
+  r.capabilities = terminal.Capabilities();
   r.used = kOutputHead;
   r.pieceSent = false;
   const bool tooSmall = window.columns < kNoticeColumns || window.rows < kNoticeRows;

@@ -33,7 +33,10 @@ inline constexpr std::size_t kOutputHead = 14;
 // touched) and are never copied.
 struct RendererStorage {
   // What the terminal shows; `written` false means unknown. Only the window's part is
-  // kept: every change of the window clears the terminal.
+  // kept: every change of the window clears the terminal. A blank shows only its
+  // background, so a blank here may hold any foreground: the model's, once the
+  // terminal shows what the model has (then a row that did not change compares
+  // equal as a whole).
   Cell sent[kMaxRows][kMaxColumns];
   // The output of one flush, from kOutputHead on.
   char out[kOutputCapacity];
@@ -57,6 +60,8 @@ struct Renderer {
   int cursorRow = -1;
   int attribute = -1;
   int cursorShown = -1;  // 1 shown, 0 hidden, -1 unknown
+  // What the terminal can do beyond the safe set, asked at every flush.
+  TerminalCapabilities capabilities{};
   // The flush being built: the end of its output, and whether part of it already went
   // out.
   std::size_t used = kOutputHead;

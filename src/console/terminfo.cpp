@@ -11,7 +11,8 @@ TerminalCapabilities ReadTerminfo(const char* term) {
   int status = 0;
   // setupterm only reads the description (and asks the descriptor for the window's
   // size): it writes nothing. Any status but 1 means there is no usable description.
-  if (term == nullptr || term[0] == '\0' || setupterm(term, 1, &status) != OK || status != 1) return {};
+  if (term == nullptr || term[0] == '\0' || setupterm(term, 1, &status) != OK || status != 1)
+    return {};
   TerminalCapabilities capabilities;
   capabilities.backColourErase = tigetflag(const_cast<char*>("bce")) > 0;
   char* rep = tigetstr(const_cast<char*>("rep"));

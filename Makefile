@@ -1,5 +1,5 @@
 # The two commands: `make play` and `make test`.
-.PHONY: play build test test-deps format
+.PHONY: play build test test-deps format format-check fuzz
 
 play: build
 	./build/release/morvel
@@ -20,6 +20,18 @@ test-deps:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails on any tracked C++ file that `make format` would change (CI runs it first).
+format-check: test-deps
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+# A long fuzzing run of the key decoder and the line editor (FUZZ_SECONDS each, five
+# minutes by default), in build/fuzz; what they find stays in build/fuzz/corpus for
+# the next run. `make test` runs only a short one.
+FUZZ_SECONDS ?= 300
+fuzz: test-deps
+	FUZZ_RUNS=-1 FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_CORPUS=$(CURDIR)/build/fuzz/corpus \
+	  ./scripts/fuzz-smoke $(CURDIR)/build/fuzz
 
 # Installing and packaging, from a release build in RELEASE_DIR (the one `make play` uses).
 # `make install PREFIX=~/.local` installs bin/morvel, the man page and the README;

@@ -3,8 +3,8 @@
 // for the benchmarks only (bench/), as the yardstick for the change-only renderer;
 // the game itself never runs this way.
 #include "console/console_testing.h"
-#include "console/posix_terminal.h"
-#include "game/front/front.h"
+#include "console/run_game.h"
+#include "front/front.h"
 
 int main() {
   console::testing::SetFullRepaint(true);

@@ -19,10 +19,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION
     "A single-player role-playing game for the text terminal: a village, a forest maze and turn-based battles, drawn with characters and colours.")
-# The game needs the C and C++ runtimes and nothing else (libgcc-s1 comes with
-# libstdc++6). The versions are what dpkg-shlibdeps finds the release binary asking for;
+# The game needs the C and C++ runtimes and the terminfo library, which reads the
+# terminal's capabilities (libgcc-s1 comes with libstdc++6). The versions are what dpkg-shlibdeps finds the release binary asking for;
 # the package test checks them against the binary of its own build.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 5)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 5), libtinfo6 (>= 6)")
 include(CPack)
 
 # The install test installs and packages this very build tree.

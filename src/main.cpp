@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/posix_terminal.h"
-#include "game/front/front.h"
+#include "console/run_game.h"
+#include "front/front.h"
 
 namespace {
 

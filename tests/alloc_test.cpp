@@ -2,7 +2,8 @@
 // operator new with one that counts, plays a session of several hundred frames
 // (title, naming and intro, village, forest steps, battles with every action,
 // messages and running away) and expects no allocation after the first frame.
-// The terminal that drives the session is the test's own and does not count.
+// The player that picks the keys is the test's own and does not count; the
+// terminal under it (FixedTerminal) allocates nothing.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,9 +14,9 @@
 
 #include "console/console.h"
 #include "console/console_testing.h"
-#include "console/terminal.h"
-#include "game/front/front.h"
-#include "game/state/game_state.h"
+#include "front/front.h"
+#include "state/game_state.h"
+#include "support/fixed_terminal.h"
 #include "support/game_test.h"
 
 namespace {
@@ -79,7 +80,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-// Counting is off while the test's terminal works, on while the game does.
+// Counting is off while the test's player picks a key, on while the game works.
 struct Paused {
   Paused() { ++counter.paused; }
   ~Paused() { --counter.paused; }
@@ -94,58 +95,42 @@ constexpr const char* kUp = "\x1b[A";
 
 // Plays the game by looking at the screen model whenever the game lets time pass:
 // one key per frame, as a player would.
-class PlayingTerminal final : public console::Terminal {
+class PlayingTerminal final : public testsupport::FixedTerminal {
  public:
   explicit PlayingTerminal(int frames) : framesWanted_(frames) {}
 
-  void Write(const char*, std::size_t size) override {
-    Paused paused;
-    bytes += size;
-  }
-  std::size_t Read(unsigned char* buffer, std::size_t max) override {
-    Paused paused;
-    std::size_t n = std::strlen(pending_);
-    if (n > max) n = max;
-    std::memcpy(buffer, pending_, n);
-    pending_ += n;
-    return n;
-  }
   bool WaitInput(std::uint32_t ms) override {
     Paused paused;
     Pass(ms);
     // The naming screen and the intro read lines.
     if (!named_ && ScreenHas(2, "(within 8 letters)")) {
       named_ = true;
-      pending_ = "hero\r";
+      Replace("hero\r");
     } else if (named_ && !introDone_ && ScreenHas(4, "(Enter to continue)")) {
       introDone_ = true;
-      pending_ = "\r";
+      Replace("\r");
     }
-    return *pending_ != '\0';
+    return HasInput();
   }
   bool Sleep(std::uint32_t ms) override {
     Paused paused;
     Pass(ms);
     if (ms == 10) {  // WaitKey: a message waits for any key
-      pending_ = "z";
+      Replace("z");
       ++messages;
       return true;
     }
     if (ms < 16) return true;                 // the battle's unflushed 5 ms pause
     if (frames++ == 0) counter.armed = true;  // from the second frame on
     if (frames > framesWanted_) throw SessionOver{};
-    pending_ = "";
+    Replace("");
     if (ms == 17) {
-      if (++titleFrames == 40) pending_ = "z";
+      if (++titleFrames == 40) Replace("z");
     } else if (ms == 30) {
-      pending_ = InBattle() ? BattleKey() : MapKey();
+      Replace(InBattle() ? BattleKey() : MapKey());
     }
     return true;
   }
-  std::uint64_t NowMs() override { return clock_; }
-  console::WindowSize Size() override { return {120, 30}; }
-  bool TakeRepaint() override { return false; }
-  void SetExitRow(std::uint16_t) override {}
   [[noreturn]] void Exit(int) override { throw SessionOver{}; }
 
   int frames = 0;
@@ -155,12 +140,11 @@ class PlayingTerminal final : public console::Terminal {
   int battles = 0;
   int actions = 0;
   int messages = 0;
-  std::size_t bytes = 0;
 
  private:
   void Pass(std::uint32_t ms) {
-    clock_ += ms;
-    counter.now = static_cast<std::uint32_t>(clock_);
+    clock += ms;
+    counter.now = static_cast<std::uint32_t>(clock);
   }
 
   static bool ScreenHas(int row, const char* text) {
@@ -213,8 +197,6 @@ class PlayingTerminal final : public console::Terminal {
   static constexpr int kRunPlan[] = {3, -1};
 
   int framesWanted_;
-  std::uint64_t clock_ = 0;
-  const char* pending_ = "";
   bool named_ = false;
   bool introDone_ = false;
   bool walkLeft_ = true;
@@ -251,7 +233,7 @@ TEST_F(AllocationTest, SteadyPlayAllocatesNothing) {
   EXPECT_GE(terminal.battles, 3);
   EXPECT_GE(terminal.actions, 8);
   EXPECT_GE(terminal.messages, 8);
-  EXPECT_GT(terminal.bytes, 0u);
+  EXPECT_GT(terminal.written, 0u);
 }
 
 }  // namespace

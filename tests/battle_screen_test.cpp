@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
 #include "console/console.h"
-#include "game/battle/battle.h"
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
+#include "state/frame.h"
+#include "state/game_state.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 

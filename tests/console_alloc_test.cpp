@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/console_testing.h"
-#include "console/terminal.h"
+#include "support/fixed_terminal.h"
 
 namespace {
 
@@ -16,46 +16,25 @@ std::size_t allocations = 0;
 
 struct ScriptOver {};
 
-// Fixed buffers only; input is replayed from a fixed script, one piece per wait.
-class QuietTerminal final : public console::Terminal {
+// Input replayed from a fixed script, one piece at every pause and wait.
+class QuietTerminal final : public testsupport::FixedTerminal {
  public:
-  void Write(const char*, std::size_t size) override { written += size; }
-  std::size_t Read(unsigned char* buffer, std::size_t max) override {
-    const std::size_t n = std::min(max, pendingSize);
-    std::memcpy(buffer, pending, n);
-    std::memmove(pending, pending + n, pendingSize - n);
-    pendingSize -= n;
-    return n;
-  }
   bool WaitInput(std::uint32_t ms) override {
     Sleep(ms);
-    return pendingSize > 0;
+    return HasInput();
   }
   bool Sleep(std::uint32_t ms) override {
     clock += ms;
     // A script that runs out would leave ReadLine or WaitKey waiting for ever.
     if (next == pieceCount) throw ScriptOver{};
-    {
-      const std::size_t n = std::strlen(pieces[next]);
-      std::memcpy(pending + pendingSize, pieces[next], n);
-      pendingSize += n;
-      ++next;
-    }
+    Type(pieces[next++]);
     return true;
   }
-  std::uint64_t NowMs() override { return clock; }
-  console::WindowSize Size() override { return {120, 30}; }
-  bool TakeRepaint() override { return false; }
-  void SetExitRow(std::uint16_t) override {}
   [[noreturn]] void Exit(int) override { std::abort(); }
 
   const char* const* pieces = nullptr;
   std::size_t pieceCount = 0;
   std::size_t next = 0;
-  unsigned char pending[4096] = {};
-  std::size_t pendingSize = 0;
-  std::uint64_t clock = 0;
-  std::size_t written = 0;
 };
 
 void DrawFrame(std::uint32_t n) {

@@ -326,8 +326,9 @@ TEST_F(ConsoleKeysTest, AResizeWhileWaitingForAKeyShowsWithoutAKey) {
   EXPECT_TRUE(noticeBeforeTheKey);
 }
 
-TEST_F(ConsoleKeysTest, WaitKeyReturnsOnAnyKeyAndIgnoresKeysTypedBefore) {
-  // Typed before the wait: the wait's first poll takes Up and drops Down.
+// A key typed before the wait answers it at once (the wait's first poll takes Up and
+// drops Down); otherwise the wait polls every 10 ms until any key comes.
+TEST_F(ConsoleKeysTest, WaitKeyTakesAKeyTypedBeforeItOrWaitsForAnyKey) {
   terminal().pending = std::string(keys::kUp) + keys::kDown;
   Script({""});
   EXPECT_EQ(console::WaitKey().scanCode, console::kScanUp);

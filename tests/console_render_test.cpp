@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "console/code_page.h"
 #include "console/console.h"
 #include "console/console_testing.h"
+#include "console/terminfo.h"
+#include "front/front.h"
 #include "support/game_test.h"
+#include "support/keys.h"
 
 namespace {
 
@@ -144,8 +148,10 @@ void ExpectLinuxConsoleAgrees(const std::string& bytes) {
 class ConsoleRenderTest : public testsupport::GameTest {
  protected:
   // Every cell of the window against the model: its glyph and both its colours, so
-  // a cell left in the terminal's own colours fails.
+  // a cell left in the terminal's own colours fails. A blank shows only its
+  // background: its foreground is not compared, and an erased cell is a blank.
   void ExpectShowsModel(const Emulator& emulator) {
+    if (ShowsModel(emulator)) return;
     const console::ScreenBuffer& screen = console::testing::Screen();
     int mismatches = 0;
     for (int row = 0; row < emulator.rows() && mismatches < 5; ++row) {
@@ -154,21 +160,44 @@ class ConsoleRenderTest : public testsupport::GameTest {
         const VTermScreenCell shown = emulator.Cell(column, row);
         SCOPED_TRACE(::testing::Message() << "cell " << column << "," << row);
         ASSERT_TRUE(cell.written);
-        const char32_t glyph = console::GlyphOf(cell.character);
-        const int fg = ConsoleColour(shown.fg, true);
-        const int bg = ConsoleColour(shown.bg, false);
-        const bool same =
-            shown.chars[0] == glyph && fg == (cell.attribute & 15) && bg == (cell.attribute >> 4);
-        if (!same) ++mismatches;
-        EXPECT_EQ(shown.chars[0], static_cast<std::uint32_t>(glyph));
-        EXPECT_EQ(fg, cell.attribute & 15);
-        EXPECT_EQ(bg, cell.attribute >> 4);
+        if (CellShows(cell, shown)) continue;
+        ++mismatches;
+        EXPECT_EQ(shown.chars[0], static_cast<std::uint32_t>(console::GlyphOf(cell.character)));
+        if (!Blank(cell)) {
+          EXPECT_EQ(ConsoleColour(shown.fg, true), cell.attribute & 15);
+        }
+        EXPECT_EQ(ConsoleColour(shown.bg, false), cell.attribute >> 4);
         EXPECT_EQ(shown.attrs.bold, 0u);
       }
     }
     const VTermPos cursor = emulator.Cursor();
     EXPECT_EQ(cursor.col, std::min(screen.cursorColumn, emulator.columns() - 1));
     EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.rows() - 1));
+  }
+
+  static bool Blank(const console::Cell& cell) {
+    return cell.character == ' ' || cell.character == 0;
+  }
+
+  static bool CellShows(const console::Cell& cell, const VTermScreenCell& shown) {
+    if (!cell.written || shown.attrs.bold != 0) return false;
+    if (ConsoleColour(shown.bg, false) != cell.attribute >> 4) return false;
+    if (Blank(cell)) return shown.chars[0] == 0 || shown.chars[0] == ' ';
+    return shown.chars[0] == console::GlyphOf(cell.character) &&
+           ConsoleColour(shown.fg, true) == (cell.attribute & 15);
+  }
+
+  // The quick whole-window check; ExpectShowsModel says what differs.
+  static bool ShowsModel(const Emulator& emulator) {
+    const console::ScreenBuffer& screen = console::testing::Screen();
+    for (int row = 0; row < emulator.rows(); ++row) {
+      for (int column = 0; column < emulator.columns(); ++column) {
+        if (!CellShows(screen.cells[row][column], emulator.Cell(column, row))) return false;
+      }
+    }
+    const VTermPos cursor = emulator.Cursor();
+    return cursor.col == std::min(screen.cursorColumn, emulator.columns() - 1) &&
+           cursor.row == std::min(screen.cursorRow, emulator.rows() - 1);
   }
 
   // The window painted once, as at the start of the game; what that wrote is
@@ -224,27 +253,6 @@ class ConsoleRenderTest : public testsupport::GameTest {
   }
 };
 
-TEST_F(ConsoleRenderTest, RandomScreensShowAsTheModelHasThem) {
-  for (unsigned seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE(seed);
-    SetUp();
-    terminal().output.clear();
-    // Some windows narrower than the model: its left part is shown.
-    const int columns = seed % 3 == 0 ? 100 : 120;
-    terminal().Resize(static_cast<std::uint16_t>(columns), 30);
-    Emulator emulator(columns, 30);
-    std::mt19937 random(seed);
-    for (int frame = 0; frame < 6; ++frame) {
-      DrawRandomly(random, 40);
-      FlushInto(emulator);
-      ExpectShowsModel(emulator);
-      if (HasFailure()) return;
-    }
-    ExpectLinuxConsoleAgrees(terminal().output);
-    if (HasFailure()) return;
-  }
-}
-
 // Only the colours that change are sent, but a change that drops a bright colour to a
 // normal one, or goes back to the terminal's own colours, starts from a reset.
 TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
@@ -286,22 +294,35 @@ TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
 }
 
 // Nothing is known of the terminal at start or after a repaint: it is cleared in its
-// own colours, and the first colour after that sets both halves.
+// own colours and the first colour after that sets both halves; where an erase fills
+// with the background, it is cleared in the console's black at once and the blanks
+// are not sent again.
 TEST_F(ConsoleRenderTest, StartAndRepaintClearThenSetBothColours) {
-  console::SetColor(0x0D);
-  console::MoveCursor(5, 5);
-  console::WriteText("x");
-  for (int flush = 0; flush < 2; ++flush) {
-    SCOPED_TRACE(flush == 0 ? "start" : "repaint");
-    terminal().output.clear();
-    if (flush == 1) terminal().RequestRepaint();
-    console::testing::FlushNow();
-    const std::string& out = terminal().output;
-    const std::size_t clear = out.find("\x1b[0m\x1b[H\x1b[2J");
-    ASSERT_NE(clear, std::string::npos);
-    EXPECT_EQ(out.find("\x1b[", clear + 11), clear + 11);
-    EXPECT_EQ(out.substr(clear + 11, 8), "\x1b[37;40m");
-    EXPECT_NE(out.find("\x1b[95mx"), std::string::npos);
+  struct Case {
+    bool backColourErase;
+    const char* clear;
+    const char* next;
+  };
+  for (const Case c : {Case{false, "\x1b[0m\x1b[H\x1b[2J", "\x1b[37;40m"},
+                       Case{true, "\x1b[0;37;40m\x1b[H\x1b[2J", "\x1b[6;6H"}}) {
+    SetUp();
+    terminal().capabilities.backColourErase = c.backColourErase;
+    console::SetColor(0x0D);
+    console::MoveCursor(5, 5);
+    console::WriteText("x");
+    for (int flush = 0; flush < 2; ++flush) {
+      SCOPED_TRACE(::testing::Message()
+                   << (flush == 0 ? "start" : "repaint") << ", bce " << c.backColourErase);
+      terminal().output.clear();
+      if (flush == 1) terminal().RequestRepaint();
+      console::testing::FlushNow();
+      const std::string& out = terminal().output;
+      const std::size_t clear = out.find(c.clear);
+      ASSERT_NE(clear, std::string::npos);
+      const std::size_t after = clear + std::strlen(c.clear);
+      EXPECT_EQ(out.substr(after, std::strlen(c.next)), c.next);
+      EXPECT_NE(out.find("\x1b[95mx"), std::string::npos);
+    }
   }
 }
 
@@ -393,7 +414,7 @@ TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarks) {
   EXPECT_EQ(terminal().output.find("\x1b[?2026"), std::string::npos);
 
   const std::size_t before = terminal().output.size();
-  console::SetColor(0x0A);
+  console::SetColor(0x1A);
   console::ClearScreen();
   console::testing::FlushNow();
   const std::string picture = terminal().output.substr(before);
@@ -541,6 +562,127 @@ TEST_F(ConsoleRenderTest, ExitProcessFlushesFirst) {
     EXPECT_EQ(exited.code, 0);
   }
   EXPECT_NE(terminal().output.find("bye"), std::string::npos);
+}
+
+// The classes of terminal the renderer tells apart, as their terminfo descriptions
+// give them; a terminal with none gets the safe set.
+struct CapabilityClass {
+  const char* name;
+  console::TerminalCapabilities capabilities;
+};
+
+void PrintTo(const CapabilityClass& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const CapabilityClass kClasses[] = {
+    {"BceAndRep", {true, true}},
+    {"BceOnly", {true, false}},
+    {"RepOnly", {false, true}},
+    {"Neither", {false, false}},
+    {"NoTerminfo", console::ReadTerminfo("morvel-no-such-terminal")},
+};
+
+// Every erase (ED, EL, ECH) and repeat in `bytes` is one the class allows: an erase
+// only in the terminal's own background unless an erase fills with the current one
+// (libvterm always does, so this is where a light theme's white patch is caught), a
+// repeat only where the terminal has it.
+void ExpectOnlyAllowedSequences(const std::string& bytes, console::TerminalCapabilities can) {
+  bool ownBackground = true;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    if (end == bytes.size()) break;
+    const char final = bytes[end];
+    if (final == 'm') {
+      const std::string params = bytes.substr(at + 2, end - at - 2) + ";";
+      for (std::size_t from = 0, semi; (semi = params.find(';', from)) != std::string::npos;
+           from = semi + 1) {
+        const int p = semi == from ? 0 : std::stoi(params.substr(from, semi - from));
+        if (p == 0 || p == 49) ownBackground = true;
+        if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) ownBackground = false;
+      }
+    } else if (final == 'J' || final == 'K' || final == 'X') {
+      ASSERT_TRUE(can.backColourErase || ownBackground)
+          << "an erase in a console colour at byte " << at;
+    } else if (final == 'b') {
+      ASSERT_TRUE(can.repeat) << "a repeat at byte " << at;
+    }
+  }
+}
+
+class CapabilityClassTest : public ConsoleRenderTest,
+                            public ::testing::WithParamInterface<CapabilityClass> {};
+
+INSTANTIATE_TEST_SUITE_P(Renderer, CapabilityClassTest, ::testing::ValuesIn(kClasses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(CapabilityClassTest, RandomScreensShowAsTheModelHasThem) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    SetUp();
+    terminal().capabilities = GetParam().capabilities;
+    // Some windows narrower than the model: its left part is shown.
+    const int columns = seed % 3 == 0 ? 100 : 120;
+    terminal().Resize(static_cast<std::uint16_t>(columns), 30);
+    Emulator emulator(columns, 30);
+    std::mt19937 random(seed);
+    for (int frame = 0; frame < 6; ++frame) {
+      DrawRandomly(random, 40);
+      FlushInto(emulator);
+      ExpectShowsModel(emulator);
+      if (HasFailure()) return;
+    }
+    ExpectLinuxConsoleAgrees(terminal().output);
+    ExpectOnlyAllowedSequences(terminal().output, GetParam().capabilities);
+    if (HasFailure()) return;
+  }
+}
+
+// The game's own screens, from the title through naming and the village into the
+// forest and its battles, played by a seeded stream of keys: at every pause the
+// terminal shows what the model holds.
+TEST_P(CapabilityClassTest, TheGamesScreensShowAsTheModelHasThem) {
+  terminal().capabilities = GetParam().capabilities;
+  std::mt19937 random(5);
+  std::vector<std::string> chunks = {keys::kZ, "hero\r", "", "", "", keys::kEnter};
+  const char* const walk[] = {keys::kRight, keys::kRight, keys::kRight, keys::kUp,
+                              keys::kZ,     keys::kLeft,  keys::kDown,  keys::kEnter};
+  for (int i = 0; i < 1500; ++i) chunks.push_back(walk[random() % 8]);
+  Script(chunks);
+  Emulator emulator(120, 30);
+  std::size_t fed = 0;
+  int battleFrames = 0;
+  terminal().onSleep = [&](std::uint32_t ms) {
+    battleFrames += ms == 5 ? 1 : 0;
+    // Shorter pauses do not flush (the battle's 5 ms one would make the arrow flicker),
+    // and the title's first pause comes before the console is set up.
+    if (ms < 16 || terminal().output.empty() || HasFailure()) return;
+    emulator.Feed(terminal().output.substr(fed));
+    fed = terminal().output.size();
+    ExpectShowsModel(emulator);
+  };
+  RunUntilExhausted(front::GameMain);
+  EXPECT_GT(battleFrames, 0) << "the keys never led into a battle";
+  ExpectOnlyAllowedSequences(terminal().output, GetParam().capabilities);
+}
+
+// The descriptions this machine has for the terminal types the bench plays on, and
+// none at all: the capabilities the renderer then uses.
+TEST(Terminfo, GivesEachTerminalTypeItsCapabilities) {
+  struct Case {
+    const char* term;
+    bool backColourErase, repeat;
+  };
+  for (const Case c : {Case{"xterm-256color", true, true}, Case{"tmux-256color", false, false},
+                       Case{"kitty", false, true}, Case{"morvel-no-such-terminal", false, false},
+                       Case{"", false, false}}) {
+    SCOPED_TRACE(c.term);
+    const console::TerminalCapabilities got = console::ReadTerminfo(c.term);
+    EXPECT_EQ(got.backColourErase, c.backColourErase);
+    EXPECT_EQ(got.repeat, c.repeat);
+  }
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "game/state/game_state.h"
-#include "game/world/world.h"
+#include "state/game_state.h"
 #include "support/game_test.h"
 #include "support/keys.h"
+#include "world/world.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The frame buffer's printing and the row erasers: what a print leaves of the
 // screen beside and below the picture, and where each eraser parks the cursor.
-#include "game/state/frame.h"
+#include "state/frame.h"
 
 #include <string>
 
 #include "console/console.h"
-#include "game/state/game_state.h"
+#include "state/game_state.h"
 #include "support/game_test.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "game/front/front.h"
-#include "game/state/game_state.h"
-#include "game/story/story.h"
+#include "front/front.h"
+#include "state/game_state.h"
+#include "story/story.h"
 #include "support/game_test.h"
 
 namespace {

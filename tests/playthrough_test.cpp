@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "game/battle/battle.h"
-#include "game/front/front.h"
-#include "game/state/game_state.h"
-#include "game/world/world.h"
+#include "battle/battle.h"
+#include "front/front.h"
+#include "state/game_state.h"
 #include "support/fresh_game.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 #include "support/scripted_terminal.h"
+#include "world/world.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 // The entry point's safety net on the real terminal: a game that throws, calls
 // std::terminate or crashes still gives the terminal back before the process ends.
 // Each case runs in a child process on a pseudo-terminal of its own.
-#include "console/posix_terminal.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,6 +18,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/run_game.h"
 
 namespace {
 

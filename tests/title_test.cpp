@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "game/front/front.h"
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
+#include "front/front.h"
+#include "state/frame.h"
+#include "state/game_state.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 #include "support/scripted_terminal.h"

@@ -1,13 +1,16 @@
 // The measurement program: plays the same fixed sessions on the game binary and on
 // its full-repaint build, each in a 120 x 30 pseudo-terminal, replays the screens the
-// game showed through ncurses, and prints one table. It measures and asserts nothing;
-// a session that cannot be played (the game did not show what was expected) ends the
-// program with status 1 and says where.
+// game showed through ncurses, and prints its tables: per session, per single moment
+// (the naming screen, the first village frames, the way into the forest, a battle's
+// start), per terminal type (the game and ncurses each use what the type's terminal
+// description allows), and the whole play on a 9600-baud line. It measures and
+// asserts nothing; a session that cannot be played (the game did not show what was
+// expected) ends the program with status 1 and says where.
 //
 //   morvel_measure [--dump <session>]... [game] [full-repaint game]
 //
-// --dump prints the first and the largest flush of a session (by the start of its
-// name), ours and what ncurses wrote for the same screen.
+// --dump prints the first and the largest flush of a session or moment (by the start
+// of its name), ours and what ncurses wrote for the same screen on xterm-256color.
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,7 +56,9 @@ struct Session {
 };
 
 struct Run {
+  std::string term;  // the TERM the game ran with
   std::vector<Session> sessions;
+  std::vector<Session> moments;     // one-off changes of the whole picture
   std::vector<double> latenciesMs;  // key press to first byte, forest steps
   double startMs = 0;               // start to the first byte of the title
   long peakRssKiB = 0;              // VmHWM just before the end
@@ -94,13 +100,17 @@ class Player {
     r_.Quiet(100);
     Measure("title, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
 
-    r_.Send("z");
-    Expect(WaitText("What's your name"), "no name prompt after START");
+    Moment("naming screen (Z on START)", [&] {
+      r_.Send("z");
+      Expect(WaitText("What's your name"), "no name prompt after START");
+    });
     r_.Send("bench\r");
     Expect(WaitText("(Enter to continue)", 6000), "the intro story did not finish");
-    r_.Send("\r");
-    Expect(WaitText("left & right to move"), "the village did not appear");
-    r_.Quiet(200);
+    r_.Quiet(100);
+    Moment("first village frames (the intro's Enter)", [&] {
+      r_.Send("\r");
+      Expect(WaitText("left & right to move"), "the village did not appear");
+    });
     Measure("village, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
 
     // The first five presses only wind up the start-up counter; none moves.
@@ -113,17 +123,24 @@ class Player {
       while (HeroColumn() < 48) Step(kRight, false);
     });
 
-    r_.Send(kUp);
-    Expect(r_.WaitFor([&] { return s_.Text(26, 3, 1) == "@" && HeroColumn() == 29; }, 2000),
-           "forest 1 did not appear");
-    r_.Quiet(200);
+    Moment("village to forest (Up on the door)", [&] {
+      r_.Send(kUp);
+      Expect(r_.WaitFor([&] { return s_.Text(26, 3, 1) == "@" && HeroColumn() == 29; }, 2000),
+             "forest 1 did not appear");
+    });
     Measure("forest, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
 
     // Walk until the first battle; with the game's fixed random sequence it is the
     // fifth step, against a slime.
-    for (int i = 0; i < 20 && !InBattle(); ++i) Step(kLeft, false);
+    for (int i = 0; i < 20 && !InBattle(); ++i) {
+      Session start{"battle start (the step, both its pictures)", 0, {Span{r_.Take(), {}}}};
+      Step(kLeft, false);
+      if (!InBattle()) continue;
+      r_.Quiet(200);
+      start.spans.back().end = r_.Take();
+      run_.moments.push_back(start);
+    }
     Expect(InBattle(), "no battle within 20 forest steps");
-    r_.Quiet(200);
     Measure("battle, idle 3 s", 2, [&] { r_.PumpFor(kIdleMs); });
     Measure("battle, 10 actions", 2, [&] { FightTenActions(); });
 
@@ -144,6 +161,12 @@ class Player {
         RunAway();
         runs.spans.back().end = r_.Take();
         walk.spans.push_back(Span{runs.spans.back().end, {}});
+        if (runs.spans.size() == 1) {
+          run_.moments.push_back(
+              Session{"running from a battle (two arrow moves, Z, the forest again)",
+                      0,
+                      {runs.spans.back()}});
+        }
       }
     }
     r_.Quiet(20);
@@ -154,6 +177,16 @@ class Player {
   }
 
  private:
+  // One change of the whole picture, from the key to a quiet terminal.
+  template <typename Body>
+  void Moment(const char* name, Body body) {
+    Session moment{name, 0, {Span{r_.Take(), {}}}};
+    body();
+    r_.Quiet(200);
+    moment.spans.back().end = r_.Take();
+    run_.moments.push_back(moment);
+  }
+
   template <typename Body>
   void Measure(const char* name, int pausesPerFrame, Body body) {
     Session session{name, pausesPerFrame, {Span{r_.Take(), {}}}};
@@ -282,12 +315,14 @@ class Player {
   int cursor_ = 0;
 };
 
-Run PlayOn(const std::string& program, std::vector<ShownScreen>* screens,
+Run PlayOn(const std::string& program, const std::string& term, std::vector<ShownScreen>* screens,
            std::vector<Flush>* flushes, std::string* output) {
   Run run;
+  run.term = term;
   e2e::SessionOptions options;
   options.columns = kColumns;
   options.rows = kRows;
+  options.env = {"TERM=" + term};
   const std::int64_t started = NowNs();
   e2e::PtySession session(program, options);
   Recorder recorder(session, screens != nullptr);
@@ -431,12 +466,117 @@ void Report(const Run& ours, const Run& full, const std::vector<Flush>& ourFlush
       Percentile(ours.latenciesMs, 0.99), Percentile(full.latenciesMs, 0.5),
       Percentile(full.latenciesMs, 0.99));
   std::printf(
-      "| start to first title byte (ms; the title pauses %d ms before it) | %.1f | %.1f |\n",
+      "| start to first byte (ms; the switch to the game's screen, %d ms before the title) | "
+      "%.1f | %.1f |\n",
       kTitlePauseMs, ours.startMs, full.startMs);
   std::printf("| peak RSS (KiB) | %ld | %ld |\n", ours.peakRssKiB, full.peakRssKiB);
   std::printf("| CPU, whole run (ms) | %.0f | %.0f |\n", ours.cpuMs, full.cpuMs);
   std::printf("| CPU of an empty 30 ms poll loop on this machine (us per pass) | %.1f | |\n",
               floorUs);
+}
+
+// What one terminal type gave: our run on it and ncurses' bytes for its screens.
+struct TermResult {
+  Run run;
+  std::vector<Flush> flushes;
+  std::vector<std::string> curses;
+};
+
+std::size_t Total(const std::vector<std::size_t>& bytes) {
+  std::size_t total = 0;
+  for (std::size_t b : bytes) total += b;
+  return total;
+}
+
+// Every flush of the run: ours, or ncurses' for the same screens.
+std::size_t WholePlay(const std::vector<Flush>& flushes, const std::vector<std::string>* replayed) {
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < flushes.size(); ++i) {
+    if (replayed != nullptr && i >= replayed->size()) break;
+    total += replayed != nullptr ? (*replayed)[i].size() : flushes[i].bytes;
+  }
+  return total;
+}
+
+std::string OursAgainst(std::size_t ours, std::size_t curses) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu / %zu (%.2f)", ours, curses,
+                curses > 0 ? static_cast<double>(ours) / static_cast<double>(curses) : 0.0);
+  return text;
+}
+
+// A 9600-baud line carries 960 bytes a second: milliseconds for `bytes`.
+double LineMs(std::size_t bytes) {
+  return static_cast<double>(bytes) / 0.96;
+}
+
+void ReportMoments(const TermResult& first) {
+  std::printf("\n| moment (%s) | ours | ncurses | ours / ncurses | at 9600 baud |\n",
+              first.run.term.c_str());
+  std::printf("|---|--:|--:|--:|--:|\n");
+  for (const Session& m : first.run.moments) {
+    const std::size_t ours = Total(FlushBytes(m, first.flushes, nullptr));
+    const std::size_t curses = Total(FlushBytes(m, first.flushes, &first.curses));
+    std::printf("| %s | %zu | %zu | %s | %.0f ms |\n", m.name.c_str(), ours, curses,
+                Ratio(ours, curses).c_str(), LineMs(ours));
+  }
+}
+
+// One row of the table by terminal type: a moment or a session, in each run.
+void TermRow(const std::vector<TermResult>& results, std::size_t index, bool moment) {
+  const Run& named = results.front().run;
+  const Session& s = moment ? named.moments[index] : named.sessions[index];
+  std::printf("\n| %s |", s.name.c_str());
+  for (const TermResult& t : results) {
+    const std::vector<Session>& list = moment ? t.run.moments : t.run.sessions;
+    if (index >= list.size()) {
+      std::printf(" - |");
+      continue;
+    }
+    std::printf(" %s |", OursAgainst(Total(FlushBytes(list[index], t.flushes, nullptr)),
+                                     Total(FlushBytes(list[index], t.flushes, &t.curses)))
+                             .c_str());
+  }
+}
+
+void ReportTerms(const std::vector<TermResult>& results) {
+  std::printf("\n| bytes, ours / ncurses (ratio) |");
+  for (const TermResult& t : results) std::printf(" %s |", t.run.term.c_str());
+  std::printf("\n|---|");
+  for (std::size_t i = 0; i < results.size(); ++i) std::printf("--:|");
+  std::printf("\n| whole play |");
+  for (const TermResult& t : results) {
+    std::printf(
+        " %s |",
+        OursAgainst(WholePlay(t.flushes, nullptr), WholePlay(t.flushes, &t.curses)).c_str());
+  }
+  for (std::size_t i = 0; i < results.front().run.moments.size(); ++i) TermRow(results, i, true);
+  for (std::size_t i = 0; i < results.front().run.sessions.size(); ++i) TermRow(results, i, false);
+  std::printf("\n");
+}
+
+// The whole play on a 9600-baud line: how much of the line it needs, and which
+// flushes do not fit in one 30 ms frame's 28.8 bytes.
+void ReportBaud(const TermResult& first) {
+  const std::vector<Flush>& flushes = first.flushes;
+  if (flushes.empty()) return;
+  const std::size_t total = WholePlay(flushes, nullptr);
+  const double playS = static_cast<double>(flushes.back().startNs - flushes.front().startNs) / 1e9;
+  std::printf("\n| at 9600 baud (%s) | bytes | line time | |\n|---|--:|--:|--:|\n",
+              first.run.term.c_str());
+  std::printf("| whole play, %.1f s | %zu | %.1f s | %.2f x the line |\n", playS, total,
+              LineMs(total) / 1000.0, playS > 0 ? LineMs(total) / 1000.0 / playS : 0.0);
+  for (const Session& s : first.run.sessions) {
+    const std::vector<std::size_t> bytes = FlushBytes(s, flushes, nullptr);
+    std::size_t over = 0;
+    std::size_t largest = 0;
+    for (std::size_t b : bytes) {
+      if (b > 28) ++over;
+      largest = std::max(largest, b);
+    }
+    std::printf("| %s: flushes over 28 bytes | %zu of %zu | largest %.0f ms | |\n", s.name.c_str(),
+                over, bytes.size(), LineMs(largest));
+  }
 }
 
 // Bytes as text: printable ASCII as itself, ESC as "\e", the rest in hex.
@@ -460,7 +600,9 @@ std::string Escaped(const std::string& bytes) {
 // ours and what ncurses wrote for the same screen.
 void Dump(const std::string& prefix, const Run& ours, const std::string& output,
           const std::vector<Flush>& flushes, const std::vector<std::string>& curses) {
-  for (const Session& s : ours.sessions) {
+  std::vector<Session> all = ours.sessions;
+  all.insert(all.end(), ours.moments.begin(), ours.moments.end());
+  for (const Session& s : all) {
     if (s.name.rfind(prefix, 0) != 0) continue;
     std::size_t first = flushes.size();
     std::size_t largest = flushes.size();
@@ -500,17 +642,41 @@ int main(int argc, char** argv) {
   }
   const std::string game = args.size() > 0 ? args[0] : MORVEL_BINARY;
   const std::string fullGame = args.size() > 1 ? args[1] : MORVEL_FULLREPAINT_BINARY;
-  std::vector<bench::ShownScreen> screens;
-  std::vector<bench::Flush> ourFlushes;
+  // The game and ncurses on each terminal type, each using what its description
+  // allows; a type this machine has no description of is left out.
+  std::vector<bench::TermResult> results;
+  std::vector<std::string> ourOutputs;
+  // kitty's own description is named xterm-kitty; Debian's ncurses-term calls it kitty.
+  for (const char* term : {"xterm-256color", "tmux-256color", "xterm-kitty", "kitty"}) {
+    if (std::strcmp(term, "kitty") == 0 && !results.empty() &&
+        results.back().run.term == "xterm-kitty") {
+      continue;
+    }
+    if (!bench::HasTerminfo(term)) {
+      std::fprintf(stderr, "morvel_measure: no terminal description for %s; left out\n", term);
+      continue;
+    }
+    std::vector<bench::ShownScreen> screens;
+    bench::TermResult result;
+    std::string output;
+    result.run = bench::PlayOn(game, term, &screens, &result.flushes, &output);
+    result.curses = bench::ReplayThroughNcurses(screens, bench::kColumns, bench::kRows, term);
+    results.push_back(std::move(result));
+    ourOutputs.push_back(std::move(output));
+  }
+  if (results.empty()) bench::Fail("no terminal description at all");
   std::vector<bench::Flush> fullFlushes;
-  std::string ourOutput;
   std::string fullOutput;
-  const bench::Run ours = bench::PlayOn(game, &screens, &ourFlushes, &ourOutput);
-  const bench::Run full = bench::PlayOn(fullGame, nullptr, &fullFlushes, &fullOutput);
-  const std::vector<std::string> curses =
-      bench::ReplayThroughNcurses(screens, bench::kColumns, bench::kRows);
+  const bench::Run full =
+      bench::PlayOn(fullGame, results.front().run.term, nullptr, &fullFlushes, &fullOutput);
   const double floorUs = bench::IdleFloorUs(30, 100);
-  bench::Report(ours, full, ourFlushes, fullFlushes, curses, floorUs);
-  for (const std::string& prefix : dumps) bench::Dump(prefix, ours, ourOutput, ourFlushes, curses);
+  const bench::TermResult& first = results.front();
+  bench::Report(first.run, full, first.flushes, fullFlushes, first.curses, floorUs);
+  bench::ReportMoments(first);
+  bench::ReportTerms(results);
+  bench::ReportBaud(first);
+  for (const std::string& prefix : dumps) {
+    bench::Dump(prefix, first.run, ourOutputs.front(), first.flushes, first.curses);
+  }
   return 0;
 }

@@ -43,8 +43,20 @@ std::string ReadUpToMark(int master, std::string& carry) {
 
 }  // namespace
 
+bool HasTerminfo(const char* term) {
+  FILE* sink = std::fopen("/dev/null", "w+");
+  if (sink == nullptr) return false;
+  SCREEN* screen = newterm(term, sink, sink);
+  if (screen != nullptr) {
+    endwin();
+    delscreen(screen);
+  }
+  std::fclose(sink);
+  return screen != nullptr;
+}
+
 std::vector<std::string> ReplayThroughNcurses(const std::vector<ShownScreen>& screens, int columns,
-                                              int rows) {
+                                              int rows, const char* term) {
   std::vector<std::string> bytes;
   int master = -1;
   int slave = -1;
@@ -58,7 +70,7 @@ std::vector<std::string> ReplayThroughNcurses(const std::vector<ShownScreen>& sc
   std::setlocale(LC_ALL, "C.UTF-8");
   FILE* out = fdopen(dup(slave), "w");
   FILE* in = fdopen(dup(slave), "r");
-  SCREEN* screen = newterm("xterm-256color", out, in);
+  SCREEN* screen = newterm(term, out, in);
   if (screen == nullptr) {
     std::fprintf(stderr, "ncurses replay: newterm failed\n");
     std::exit(1);

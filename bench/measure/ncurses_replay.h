@@ -11,8 +11,12 @@
 
 namespace bench {
 
-// What ncurses wrote for each screen, in order; the first includes its own start.
+// What ncurses wrote for each screen, in order, for the terminal type `term` (it uses
+// what that terminal's description allows); the first includes its own start.
 std::vector<std::string> ReplayThroughNcurses(const std::vector<ShownScreen>& screens, int columns,
-                                              int rows);
+                                              int rows, const char* term);
+
+// Whether this machine has a terminal description for `term`.
+bool HasTerminfo(const char* term);
 
 }  // namespace bench

@@ -11,18 +11,18 @@
 #include <cstring>
 #include <string>
 
+#include "battle/battle.h"
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/screen_buffer.h"
-#include "console/terminal.h"
-#include "game/battle/battle.h"
-#include "game/front/front.h"
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
-#include "game/world/world.h"
+#include "front/front.h"
+#include "state/frame.h"
+#include "state/game_state.h"
+#include "support/fixed_terminal.h"
 #include "support/fresh_game.h"
+#include "world/world.h"
 
 namespace {
 
@@ -36,27 +36,21 @@ constexpr const char* kLeft = "\x1b[D";
 // Pauses this long end a frame (the renderer flushes before them).
 constexpr std::uint32_t kFramePauseMs = 16;
 
-class FrameTerminal final : public console::Terminal {
+class FrameTerminal final : public testsupport::FixedTerminal {
  public:
   FrameTerminal(benchmark::State& state, const char* const* keys, int keyCount, int warmUp)
       : state_(state), keys_(keys), keyCount_(keyCount), warmUp_(warmUp) {}
 
+  // Only the timed frames' bytes count.
   void Write(const char*, std::size_t size) override {
     if (timing_) bytes += size;
   }
-  std::size_t Read(unsigned char* buffer, std::size_t max) override {
-    const std::size_t n = pendingSize_ < max ? pendingSize_ : max;
-    std::memcpy(buffer, pending_, n);
-    pending_ += n;
-    pendingSize_ -= n;
-    return n;
-  }
   bool WaitInput(std::uint32_t ms) override {
-    clock_ += ms;
-    return pendingSize_ > 0;
+    clock += ms;
+    return HasInput();
   }
   bool Sleep(std::uint32_t ms) override {
-    clock_ += ms;
+    clock += ms;
     if (ms < kFramePauseMs) return true;
     // A forest step would roll for an encounter; the same harmless roll every frame
     // keeps the benchmark on the forest screen.
@@ -68,16 +62,11 @@ class FrameTerminal final : public console::Terminal {
       if (!state_.KeepRunning()) throw Done{};
     }
     if (keyCount_ > 0) {
-      pending_ = keys_[nextKey_];
-      pendingSize_ = std::strlen(pending_);
+      Replace(keys_[nextKey_]);
       nextKey_ = (nextKey_ + 1) % keyCount_;
     }
     return true;
   }
-  std::uint64_t NowMs() override { return clock_; }
-  console::WindowSize Size() override { return {120, 30}; }
-  bool TakeRepaint() override { return false; }
-  void SetExitRow(std::uint16_t) override {}
   [[noreturn]] void Exit(int) override { throw Done{}; }
 
   std::uint64_t bytes = 0;
@@ -91,9 +80,6 @@ class FrameTerminal final : public console::Terminal {
   int frames_ = 0;
   int nextKey_ = 0;
   bool timing_ = false;
-  const char* pending_ = "";
-  std::size_t pendingSize_ = 0;
-  std::uint64_t clock_ = 0;
 };
 
 void FreshGame(console::Terminal* terminal, bool fullRepaint) {
@@ -162,11 +148,12 @@ BENCHMARK_CAPTURE(BM_Frame, battle, Screen::kBattle)
 // The renderer alone on a screen that did not change: the diff every idle frame
 // pays.
 void BM_DiffUnchanged(benchmark::State& state) {
-  static console::Renderer renderer;
-  static console::ScreenBuffer screen;
+  static console::RendererStorage rendererStorage;
+  static console::ScreenCells screenCells;
+  console::Renderer renderer{rendererStorage};
+  console::ScreenBuffer screen{screenCells};
   FrameTerminal terminal(state, nullptr, 0, 0);
-  console::ResetRenderer(renderer);
-  console::ResetScreen(screen);
+  console::ResizeScreen(screen, console::kMinColumns, console::kMinRows);
   console::ClearScreenBuffer(screen);
   console::FlushScreen(renderer, screen, terminal, {120, 30});
   for (auto _ : state) console::FlushScreen(renderer, screen, terminal, {120, 30});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console_testing.h"
+#include "console/digits.h"
 #include "console/key_decoder.h"
 #include "console/posix_terminal.h"
 #include "console/renderer.h"
@@ -16,16 +17,23 @@ ConsoleState consoleState;
 
 namespace {
 
-// The layer's fixed parts: everything lives for the process, nothing is allocated.
-ScreenBuffer screen;
-Renderer renderer;
-KeyDecoder decoder;
-Terminal* installed = nullptr;  // from UseTerminal
-Terminal* terminal = nullptr;   // the one in use once ConsoleInit has run
-WindowSize window{kMinColumns, kMinRows};
+// The large grids of the screen model and the renderer: zeroed storage for the
+// process, outside the state below so that a fresh layer never copies them.
+ScreenCells screenCells;
+RendererStorage rendererStorage;
 
-constexpr char kDigitChars[17] = "0123456789ABCDEF";
-char numberText[13] = {};
+// The layer's own state apart from consoleState, with its values at process start:
+// a fresh layer is one assignment of a fresh Layer.
+struct Layer {
+  Terminal* installed = nullptr;  // from UseTerminal
+  Terminal* terminal = nullptr;   // the one in use once ConsoleInit has run
+  WindowSize window{kMinColumns, kMinRows};
+  char numberText[13] = {};  // WriteUnsigned builds its digits here, from the right
+  ScreenBuffer screen{screenCells};
+  Renderer renderer{rendererStorage};
+  KeyDecoder decoder;
+};
+constinit Layer layer;
 
 // Input is read in small pieces, and no more than this per call, so a flood of
 // bytes cannot hold up a frame.
@@ -36,21 +44,33 @@ constexpr std::uint32_t kLineLimit = 254;
 // Pauses this long are seen by the player (one refresh of a 60 Hz display).
 constexpr std::uint32_t kVisiblePauseMs = 16;
 
+// The keys whose code TranslateKey replaces: the code alone, with Ctrl and with Alt.
 struct SpecialKey {
-  std::uint8_t virtualKeyCode, plain, ctrl, alt;
+  VirtualKeyCode virtualKeyCode;
+  ScanCode plain, ctrl, alt;
 };
 constexpr SpecialKey specialKeyTable[16] = {
-    {0x25, 0x4B, 0x73, 0x4B}, {0x27, 0x4D, 0x74, 0x4D}, {0x26, 0x48, 0x8D, 0x48},
-    {0x28, 0x50, 0x91, 0x50}, {0x21, 0x49, 0x84, 0x49}, {0x22, 0x51, 0x76, 0x51},
-    {0x24, 0x47, 0x77, 0x47}, {0x23, 0x4F, 0x75, 0x4F}, {0x2D, 0x52, 0x92, 0x52},
-    {0x2E, 0x53, 0x93, 0x53}, {0x6B, 0x4E, 0x90, 0x4E}, {0x6D, 0x4A, 0x8E, 0x4A},
-    {0x7A, 0x85, 0x85, 0x85}, {0x7B, 0x86, 0x86, 0x86}, {0xBD, 0x0C, 0x0C, 0x82},
-    {0xBB, 0x0D, 0x0D, 0x83},
+    {kVkLeft, kScanLeft, kScanCtrlLeft, kScanLeft},
+    {kVkRight, kScanRight, kScanCtrlRight, kScanRight},
+    {kVkUp, kScanUp, kScanCtrlUp, kScanUp},
+    {kVkDown, kScanDown, kScanCtrlDown, kScanDown},
+    {kVkPageUp, kScanPageUp, kScanCtrlPageUp, kScanPageUp},
+    {kVkPageDown, kScanPageDown, kScanCtrlPageDown, kScanPageDown},
+    {kVkHome, kScanHome, kScanCtrlHome, kScanHome},
+    {kVkEnd, kScanEnd, kScanCtrlEnd, kScanEnd},
+    {kVkInsert, kScanInsert, kScanCtrlInsert, kScanInsert},
+    {kVkDelete, kScanDelete, kScanCtrlDelete, kScanDelete},
+    {kVkKeypadPlus, kScanKeypadPlus, kScanCtrlKeypadPlus, kScanKeypadPlus},
+    {kVkKeypadMinus, kScanKeypadMinus, kScanCtrlKeypadMinus, kScanKeypadMinus},
+    {kVkF11, kScanF11Extended, kScanF11Extended, kScanF11Extended},
+    {kVkF12, kScanF12Extended, kScanF12Extended, kScanF12Extended},
+    {kVkMinus, kScanMinus, kScanMinus, kScanAltMinus},
+    {kVkEquals, kScanEquals, kScanEquals, kScanAltEquals},
 };
 
 Terminal& Active() {
-  if (terminal != nullptr) return *terminal;
-  return installed != nullptr ? *installed : ProcessTerminal();
+  if (layer.terminal != nullptr) return *layer.terminal;
+  return layer.installed != nullptr ? *layer.installed : ProcessTerminal();
 }
 
 void EnsureReady() {
@@ -61,12 +81,12 @@ void EnsureReady() {
 // something unknown: the model takes the new size and everything is sent again.
 void Present() {
   if (!consoleState.consoleReady) return;
-  if (terminal->TakeRepaint()) {
-    window = terminal->Size();
-    ResizeScreen(screen, window.columns, window.rows);
-    ForgetTerminal(renderer);
+  if (layer.terminal->TakeRepaint()) {
+    layer.window = layer.terminal->Size();
+    ResizeScreen(layer.screen, layer.window.columns, layer.window.rows);
+    ForgetTerminal(layer.renderer);
   }
-  FlushScreen(renderer, screen, *terminal, window);
+  FlushScreen(layer.renderer, layer.screen, *layer.terminal, layer.window);
 }
 
 // Reads what is waiting, at most `limit` bytes, into the decoder; returns the count.
@@ -74,24 +94,25 @@ std::size_t ReadWaiting(std::size_t limit = kReadLimit) {
   unsigned char chunk[kReadChunk];
   std::size_t total = 0;
   while (total < limit) {
-    const std::size_t n = terminal->Read(chunk, sizeof chunk);
+    const std::size_t n = layer.terminal->Read(chunk, sizeof chunk);
     if (n == 0) break;
-    FeedBytes(decoder, chunk, n, terminal->NowMs());
+    FeedBytes(layer.decoder, chunk, n, layer.terminal->NowMs());
     total += n;
     if (n < sizeof chunk) break;
   }
-  ExpireTail(decoder, terminal->NowMs());
+  ExpireTail(layer.decoder, layer.terminal->NowMs());
   return total;
 }
 
-bool IsModifierOnly(std::uint16_t virtualKeyCode) {
+// Shift, Ctrl, Alt and the lock keys pressed alone are no key the game reads.
+bool IsModifierOnly(VirtualKeyCode virtualKeyCode) {
   switch (virtualKeyCode) {
-    case 0x10:
-    case 0x11:
-    case 0x12:
-    case 0x14:
-    case 0x90:
-    case 0x91:
+    case kVkShift:
+    case kVkControl:
+    case kVkAlt:
+    case kVkCapsLock:
+    case kVkNumLock:
+    case kVkScrollLock:
       return true;
     default:
       return false;
@@ -101,61 +122,109 @@ bool IsModifierOnly(std::uint16_t virtualKeyCode) {
 // ReadLine's erase of the character before the cursor, on the screen as the
 // console's line editing does it.
 void EraseBack() {
-  int column = screen.cursorColumn - 1;
-  int row = screen.cursorRow;
+  int column = layer.screen.cursorColumn - 1;
+  int row = layer.screen.cursorRow;
   if (column < 0) {
     if (row == 0) return;
-    column = screen.columns - 1;
+    column = layer.screen.columns - 1;
     --row;
   }
-  screen.cells[row][column] = Cell{' ', true, screen.attribute};
-  screen.cursorColumn = column;
-  screen.cursorRow = row;
+  layer.screen.cells[row][column] = Cell{' ', true, layer.screen.attribute};
+  layer.screen.cursorColumn = column;
+  layer.screen.cursorRow = row;
+}
+
+// The line ReadLine is reading, as typed so far.
+struct TypedLine {
+  char text[kLineLimit];
+  std::uint32_t length = 0;
+};
+
+// One key of the line editor: printable characters are echoed, Backspace erases one,
+// Ctrl+U the whole line. True when the key ends the line.
+bool EditLine(TypedLine& line, const KeyRecord& key) {
+  const bool ctrl = (key.modifiers & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
+  const bool alt = (key.modifiers & (kLeftAltPressed | kRightAltPressed)) != 0;
+  const bool printable = !ctrl && !alt && key.character >= 0x20 && key.character != 0x7F;
+  // Pasted line breaks and control keys edit nothing: only an Enter the player types
+  // ends the line.
+  if (key.pasted && !printable) return false;
+  if (key.virtualKeyCode == kVkReturn) return true;
+  if (key.virtualKeyCode == kVkBack) {
+    if (line.length > 0) {
+      --line.length;
+      EraseBack();
+    }
+  } else if (key.character == 0x15 && ctrl) {  // Ctrl+U
+    for (; line.length > 0; --line.length) EraseBack();
+  } else if (printable && line.length < kLineLimit) {
+    line.text[line.length++] = static_cast<char>(key.character);
+    PutBytes(layer.screen, reinterpret_cast<const char*>(&key.character), 1);
+  }
+  return false;
+}
+
+// Reads keys into `line` until Enter; false when the input ended first. Input waiting
+// now belongs to the line, as do keys a previous ReadLine left queued behind its
+// Enter (a line typed ahead); PollKey leaves no others.
+bool ReadTypedLine(TypedLine& line) {
+  bool waited = false;
+  for (;;) {
+    // A piece at a time, so the keys of a long paste all fit in the decoder.
+    const std::size_t got = ReadWaiting(kReadChunk);
+    // Input was reported and none came: end of input, nothing more will be typed.
+    if (waited && got == 0 && !HasKey(layer.decoder)) return false;
+    KeyRecord key;
+    while (TakeKey(layer.decoder, key)) {
+      if (EditLine(line, key)) return true;
+    }
+    if (got > 0) {
+      waited = false;
+      continue;  // more may be waiting
+    }
+    Present();
+    waited = layer.terminal->WaitInput(kEscapeTimeoutMs);
+  }
 }
 
 }  // namespace
 
 void UseTerminal(Terminal* t) {
-  installed = t;
+  layer.installed = t;
 }
 
 void ConsoleInit() {
-  terminal = installed != nullptr ? installed : &ProcessTerminal();
-  terminal->TakeRepaint();  // what it shows now is what the game starts over
-  window = terminal->Size();
-  ResizeScreen(screen, window.columns, window.rows);
+  layer.terminal = layer.installed != nullptr ? layer.installed : &ProcessTerminal();
+  layer.terminal->TakeRepaint();  // what it shows now is what the game starts over
+  layer.window = layer.terminal->Size();
+  ResizeScreen(layer.screen, layer.window.columns, layer.window.rows);
   consoleState.consoleReady = true;
 }
 
 void ClearScreen() {
   EnsureReady();
-  ClearScreenBuffer(screen);
+  ClearScreenBuffer(layer.screen);
 }
 
 void MoveCursor(std::uint8_t column, std::uint8_t row) {
   EnsureReady();
-  SetCursor(screen, column, row);
+  SetCursor(layer.screen, column, row);
 }
 
 void SetColor(TextAttribute attribute) {
   EnsureReady();
-  screen.attribute = attribute;
+  layer.screen.attribute = attribute;
 }
 
 void WriteText(const char* text) {
   EnsureReady();
-  PutBytes(screen, text, TextLength(text));
+  PutBytes(layer.screen, text, TextLength(text));
 }
 
 void WriteUnsigned(std::uint32_t value) {
   EnsureReady();
-  int place = 11;
-  std::memset(numberText, 0, sizeof numberText);
-  do {
-    numberText[place--] = HexDigit(value % 10);
-    value /= 10;
-  } while (value != 0);
-  WriteText(numberText + place + 1);
+  // From the right end of numberText; its last byte stays the terminator.
+  WriteText(DecimalBefore(value, layer.numberText + sizeof layer.numberText - 1));
 }
 
 void WriteNewline() {
@@ -196,7 +265,7 @@ KeyEvent PollKey() {
   ReadWaiting();
   KeyEvent result;
   KeyRecord key;
-  while (TakeKey(decoder, key)) {
+  while (TakeKey(layer.decoder, key)) {
     // Pasted text is no key press: a paste in the middle of a battle must not act.
     if (key.pasted || IsModifierOnly(key.virtualKeyCode)) continue;
     const TranslatedKey translated =
@@ -206,7 +275,7 @@ KeyEvent PollKey() {
   }
   // The rest of what was read is dropped; bytes that arrive from now on are the next
   // poll's, so a key pressed while the game draws is never lost.
-  DropKeys(decoder);
+  DropKeys(layer.decoder);
   return result;
 }
 
@@ -227,7 +296,7 @@ KeyEvent WaitKey() {
 // after this point.
 void FlushKeys() {
   ReadWaiting();
-  DropKeys(decoder);
+  DropKeys(layer.decoder);
 }
 
 TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
@@ -235,7 +304,7 @@ TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
   const bool ctrl = (modifiers & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
   const bool alt = (modifiers & (kLeftAltPressed | kRightAltPressed)) != 0;
   const bool shift = (modifiers & kShiftPressed) != 0;
-  const std::uint8_t code = static_cast<std::uint8_t>(virtualKeyCode & 0xFF);
+  const VirtualKeyCode code = virtualKeyCode & 0xFF;
   for (const SpecialKey& entry : specialKeyTable) {
     if (entry.virtualKeyCode != code) continue;
     if (ctrl) return {entry.ctrl, 0};
@@ -243,15 +312,17 @@ TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
     return {entry.plain, character};
   }
   if (!ctrl && !alt && !shift) return {scanCode, character};
-  if (virtualKeyCode >= 0x70 && virtualKeyCode <= 0x79) {
-    const std::uint8_t add = ctrl ? 0x23 : alt ? 0x2D : 0x19;
-    return {static_cast<std::uint8_t>(scanCode + add), character};
+  if (virtualKeyCode >= kVkF1 && virtualKeyCode <= kVkF10) {
+    const int add = ctrl  ? kScanCtrlF1 - kScanF1
+                    : alt ? kScanAltF1 - kScanF1
+                          : kScanShiftF1 - kScanF1;
+    return {static_cast<ScanCode>(scanCode + add), character};
   }
   if (character >= '0' && character <= '9') {
-    if (alt) return {static_cast<std::uint8_t>(scanCode + 0x76), 0};
+    if (alt) return {static_cast<ScanCode>(scanCode + (kScanAlt1 - kScan1)), 0};
     return {scanCode, character};
   }
-  if (virtualKeyCode == 9 && shift) return {scanCode, 0};
+  if (virtualKeyCode == kVkTab && shift) return {scanCode, 0};
   return {scanCode, character};
 }
 
@@ -265,61 +336,20 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
     consoleState.lineCount = 0;
     return 0;
   }
-  char line[kLineLimit];
-  std::uint32_t length = 0;
+  TypedLine line;
   // The cursor marks where typing goes, for as long as the line is read.
-  screen.cursorVisible = true;
-  // Input waiting now belongs to the line, as do keys a previous ReadLine left
-  // queued behind its Enter (a line typed ahead); PollKey leaves no others.
-  bool waited = false;
-  for (;;) {
-    // A piece at a time, so the keys of a long paste all fit in the decoder.
-    const std::size_t got = ReadWaiting(kReadChunk);
-    if (waited && got == 0 && !HasKey(decoder)) {
-      // Input was reported and none came: end of input, nothing more will be typed.
-      screen.cursorVisible = false;
-      consoleState.lineCount = 0;
-      return 0;
-    }
-    KeyRecord key;
-    bool entered = false;
-    while (!entered && TakeKey(decoder, key)) {
-      const bool ctrl = (key.modifiers & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
-      const bool alt = (key.modifiers & (kLeftAltPressed | kRightAltPressed)) != 0;
-      const bool printable = !ctrl && !alt && key.character >= 0x20 && key.character != 0x7F;
-      if (key.pasted && !printable) {
-        // Pasted line breaks and control keys edit nothing: only an Enter the
-        // player types ends the line.
-      } else if (key.virtualKeyCode == kVkReturn) {
-        entered = true;
-      } else if (key.virtualKeyCode == kVkBack) {
-        if (length > 0) {
-          --length;
-          EraseBack();
-        }
-      } else if (key.character == 0x15 && ctrl) {  // Ctrl+U
-        for (; length > 0; --length) EraseBack();
-      } else if (printable) {
-        if (length < kLineLimit) {
-          line[length++] = static_cast<char>(key.character);
-          PutBytes(screen, reinterpret_cast<const char*>(&key.character), 1);
-        }
-      }
-    }
-    if (entered) break;
-    if (got > 0) {
-      waited = false;
-      continue;  // more may be waiting
-    }
-    Present();
-    waited = terminal->WaitInput(kEscapeTimeoutMs);
+  layer.screen.cursorVisible = true;
+  if (!ReadTypedLine(line)) {
+    layer.screen.cursorVisible = false;
+    consoleState.lineCount = 0;
+    return 0;
   }
   WriteNewline();
-  screen.cursorVisible = false;
+  layer.screen.cursorVisible = false;
   // What the console's line read would leave: at most maximum - 1 characters and
   // the terminator; the rest of a longer line is dropped.
-  const std::uint32_t kept = length < maximum - 1 ? length : maximum - 1;
-  std::memcpy(buffer, line, kept);
+  const std::uint32_t kept = line.length < maximum - 1 ? line.length : maximum - 1;
+  std::memcpy(buffer, line.text, kept);
   buffer[kept] = '\0';
   consoleState.lineCount = kept;
   return kept;
@@ -345,21 +375,20 @@ namespace testing {
 
 void ResetConsole(Terminal* t) {
   consoleState = ConsoleState{};
-  ResetScreen(screen);
-  ResetRenderer(renderer);
-  ResetDecoder(decoder);
-  std::memset(numberText, 0, sizeof numberText);
-  terminal = nullptr;
-  window = WindowSize{kMinColumns, kMinRows};
-  installed = t;
+  layer = Layer{};
+  layer.installed = t;
+  // The grids by their own cheap means: the screen sets up the cells of its smallest
+  // size, and the renderer forgets every cell it sent.
+  ResizeScreen(layer.screen, kMinColumns, kMinRows);
+  std::memset(rendererStorage.sent, 0, sizeof rendererStorage.sent);
 }
 
 const ScreenBuffer& Screen() {
-  return screen;
+  return layer.screen;
 }
 
 void SetFullRepaint(bool on) {
-  renderer.fullRepaint = on;
+  layer.renderer.fullRepaint = on;
 }
 
 void FlushNow() {

@@ -1,6 +1,7 @@
-// Test hooks into the console layer: a fresh layer on a given terminal, and a
-// read-only look at the screen model. Used by the fixtures in tests/support only;
-// the game never includes this.
+// Test hooks into the console layer: a fresh layer on a given terminal, a read-only
+// look at the screen model, the full-repaint mode and a flush on demand. For the
+// tests, the benchmarks and the fuzz targets; the game's include path does not
+// reach it.
 #pragma once
 
 #include <cstdint>

@@ -1,117 +1,99 @@
 #include "console/key_decoder.h"
 
+#include <array>
+
 #include "console/code_page.h"
-#include "console/console.h"
 
 namespace console {
 
 namespace {
 
 struct KeyCode {
-  std::uint16_t virtualKeyCode;
-  std::uint8_t scanCode;
+  VirtualKeyCode virtualKeyCode;
+  ScanCode scanCode;
 };
 
-constexpr KeyCode kUp{0x26, 0x48}, kDown{0x28, 0x50}, kLeft{0x25, 0x4B}, kRight{0x27, 0x4D};
-constexpr KeyCode kHome{0x24, 0x47}, kEnd{0x23, 0x4F}, kPageUp{0x21, 0x49}, kPageDown{0x22, 0x51};
-constexpr KeyCode kInsert{0x2D, 0x52}, kDelete{0x2E, 0x53}, kBegin{0x0C, 0x4C};
-constexpr KeyCode kTab{kVkTab, 0x0F}, kEnter{kVkReturn, 0x1C}, kBackspace{kVkBack, 0x0E};
-constexpr KeyCode kEscapeKey{kVkEscape, 0x01};
+constexpr KeyCode kUp{kVkUp, kScanUp}, kDown{kVkDown, kScanDown}, kLeft{kVkLeft, kScanLeft},
+    kRight{kVkRight, kScanRight};
+constexpr KeyCode kHome{kVkHome, kScanHome}, kEnd{kVkEnd, kScanEnd},
+    kPageUp{kVkPageUp, kScanPageUp}, kPageDown{kVkPageDown, kScanPageDown};
+constexpr KeyCode kInsert{kVkInsert, kScanInsert}, kDelete{kVkDelete, kScanDelete},
+    kBegin{kVkClear, kScanBegin};
+constexpr KeyCode kTab{kVkTab, kScanTab}, kEnter{kVkReturn, kScanEnter},
+    kBackspace{kVkBack, kScanBackspace};
+constexpr KeyCode kEscapeKey{kVkEscape, kScanEscape};
 
-KeyCode FunctionKey(int n) {  // n = 1..12
-  if (n <= 10) return {static_cast<std::uint16_t>(0x6F + n), static_cast<std::uint8_t>(0x3A + n)};
-  return {static_cast<std::uint16_t>(0x6F + n), static_cast<std::uint8_t>(n == 11 ? 0x57 : 0x58)};
+constexpr KeyCode FunctionKey(int n) {  // n = 1..12
+  const auto virtualKeyCode = static_cast<VirtualKeyCode>(kVkF1 + n - 1);
+  if (n <= 10) return {virtualKeyCode, static_cast<ScanCode>(kScanF1 + n - 1)};
+  return {virtualKeyCode, n == 11 ? kScanF11 : kScanF12};
 }
 
-// The PC keyboard (US layout) behind each printable ASCII character: virtual key
-// code, scan code, and whether Shift is down for it.
+// The letters' scan codes run along the keyboard's three rows of letters.
+constexpr std::array<ScanCode, 26> LetterScanCodes() {
+  struct Row {
+    const char* letters;
+    ScanCode first;
+  };
+  constexpr Row kRows[] = {{"QWERTYUIOP", kScanQ}, {"ASDFGHJKL", kScanA}, {"ZXCVBNM", kScanZ}};
+  std::array<ScanCode, 26> codes{};
+  for (const Row& row : kRows) {
+    for (int i = 0; row.letters[i] != '\0'; ++i) {
+      codes[row.letters[i] - 'A'] = static_cast<ScanCode>(row.first + i);
+    }
+  }
+  return codes;
+}
+constexpr std::array<ScanCode, 26> kLetterScan = LetterScanCodes();
+
+// The PC keyboard (US layout) behind each printable ASCII character, and whether
+// Shift is down for it.
 struct PrintableKey {
-  std::uint8_t virtualKeyCode;
-  std::uint8_t scanCode;
+  KeyCode code;
   bool shift;
 };
 
-constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+// The keys that type a printable character other than a letter: the character
+// alone and with Shift.
+struct CharacterKey {
+  char plain, shifted;
+  KeyCode code;
+};
+constexpr CharacterKey kCharacterKeys[] = {
+    {'1', '!', {'1', kScan1}},
+    {'2', '@', {'2', kScan1 + 1}},
+    {'3', '#', {'3', kScan1 + 2}},
+    {'4', '$', {'4', kScan1 + 3}},
+    {'5', '%', {'5', kScan1 + 4}},
+    {'6', '^', {'6', kScan1 + 5}},
+    {'7', '&', {'7', kScan1 + 6}},
+    {'8', '*', {'8', kScan1 + 7}},
+    {'9', '(', {'9', kScan1 + 8}},
+    {'0', ')', {'0', kScan0}},
+    {'-', '_', {kVkMinus, kScanMinus}},
+    {'=', '+', {kVkEquals, kScanEquals}},
+    {'[', '{', {kVkLeftBracket, kScanLeftBracket}},
+    {']', '}', {kVkRightBracket, kScanRightBracket}},
+    {'\\', '|', {kVkBackslash, kScanBackslash}},
+    {';', ':', {kVkSemicolon, kScanSemicolon}},
+    {'\'', '"', {kVkQuote, kScanQuote}},
+    {'`', '~', {kVkBackquote, kScanBackquote}},
+    {',', '<', {kVkComma, kScanComma}},
+    {'.', '>', {kVkPeriod, kScanPeriod}},
+    {'/', '?', {kVkSlash, kScanSlash}},
+    {' ', ' ', {kVkSpace, kScanSpace}},  // a blank with Shift is still a plain blank
+};
 
 PrintableKey KeyOfCharacter(std::uint8_t c) {
-  if (c >= 'a' && c <= 'z')
-    return {static_cast<std::uint8_t>('A' + c - 'a'), kLetterScan[c - 'a'], false};
-  if (c >= 'A' && c <= 'Z') return {c, kLetterScan[c - 'A'], true};
-  if (c >= '1' && c <= '9') return {c, static_cast<std::uint8_t>(0x02 + c - '1'), false};
-  switch (c) {
-    case '0':
-      return {'0', 0x0B, false};
-    case ' ':
-      return {0x20, 0x39, false};
-    case '!':
-      return {'1', 0x02, true};
-    case '@':
-      return {'2', 0x03, true};
-    case '#':
-      return {'3', 0x04, true};
-    case '$':
-      return {'4', 0x05, true};
-    case '%':
-      return {'5', 0x06, true};
-    case '^':
-      return {'6', 0x07, true};
-    case '&':
-      return {'7', 0x08, true};
-    case '*':
-      return {'8', 0x09, true};
-    case '(':
-      return {'9', 0x0A, true};
-    case ')':
-      return {'0', 0x0B, true};
-    case '-':
-      return {0xBD, 0x0C, false};
-    case '_':
-      return {0xBD, 0x0C, true};
-    case '=':
-      return {0xBB, 0x0D, false};
-    case '+':
-      return {0xBB, 0x0D, true};
-    case '[':
-      return {0xDB, 0x1A, false};
-    case '{':
-      return {0xDB, 0x1A, true};
-    case ']':
-      return {0xDD, 0x1B, false};
-    case '}':
-      return {0xDD, 0x1B, true};
-    case '\\':
-      return {0xDC, 0x2B, false};
-    case '|':
-      return {0xDC, 0x2B, true};
-    case ';':
-      return {0xBA, 0x27, false};
-    case ':':
-      return {0xBA, 0x27, true};
-    case '\'':
-      return {0xDE, 0x28, false};
-    case '"':
-      return {0xDE, 0x28, true};
-    case '`':
-      return {0xC0, 0x29, false};
-    case '~':
-      return {0xC0, 0x29, true};
-    case ',':
-      return {0xBC, 0x33, false};
-    case '<':
-      return {0xBC, 0x33, true};
-    case '.':
-      return {0xBE, 0x34, false};
-    case '>':
-      return {0xBE, 0x34, true};
-    case '/':
-      return {0xBF, 0x35, false};
-    case '?':
-      return {0xBF, 0x35, true};
-    default:
-      return {0, 0, false};
+  if (c >= 'a' && c <= 'z') {
+    return {{static_cast<VirtualKeyCode>('A' + c - 'a'), kLetterScan[c - 'a']}, false};
   }
+  if (c >= 'A' && c <= 'Z') return {{c, kLetterScan[c - 'A']}, true};
+  for (const CharacterKey& key : kCharacterKeys) {
+    if (c == static_cast<std::uint8_t>(key.plain)) return {key.code, false};
+    if (c == static_cast<std::uint8_t>(key.shifted)) return {key.code, true};
+  }
+  return {{0, 0}, false};
 }
 
 void Push(KeyDecoder& d, KeyCode code, std::uint8_t character, std::uint32_t modifiers) {
@@ -132,46 +114,42 @@ std::uint32_t ModifiersOf(int parameter) {
   return modifiers;
 }
 
+// The control bytes that Ctrl with a key other than a letter sends: the key's own
+// character, the byte as the key record's character, and whether Shift is down.
+struct ControlByte {
+  std::uint8_t byte;
+  char key;
+  std::uint8_t character;
+  bool shift;
+};
+constexpr ControlByte kControlBytes[] = {
+    {0x00, ' ', 0, false},                               // Ctrl+Space
+    {0x1C, '\\', 0x1C, false},                           // Ctrl+backslash
+    {0x1D, ']', 0x1D, false},  {0x1E, '6', 0x1E, true},  // Ctrl+^, on Shift+6
+    {0x1F, '-', 0x1F, true},                             // Ctrl+_, on Shift+-
+};
+
 // A byte outside any sequence: printable characters, and the control bytes keys send.
 void GroundKey(KeyDecoder& d, std::uint8_t byte, std::uint32_t extra) {
   if (byte >= 0x20 && byte < 0x7F) {
     const PrintableKey key = KeyOfCharacter(byte);
-    Push(d, {key.virtualKeyCode, key.scanCode}, byte, (key.shift ? kShiftPressed : 0) | extra);
-    return;
-  }
-  switch (byte) {
-    case '\r':
-    case '\n':  // tmux sends LF for keypad Enter
-      Push(d, kEnter, byte, extra);
-      return;
-    case 0x7F:
-    case 0x08:
-      Push(d, kBackspace, 0x08, extra);
-      return;
-    case '\t':
-      Push(d, kTab, '\t', extra);
-      return;
-    case 0x00:  // Ctrl+Space
-      Push(d, {0x20, 0x39}, 0, kLeftCtrlPressed | extra);
-      return;
-    case 0x1C:
-      Push(d, {0xDC, 0x2B}, byte, kLeftCtrlPressed | extra);
-      return;
-    case 0x1D:
-      Push(d, {0xDD, 0x1B}, byte, kLeftCtrlPressed | extra);
-      return;
-    case 0x1E:
-      Push(d, {'6', 0x07}, byte, kLeftCtrlPressed | kShiftPressed | extra);
-      return;
-    case 0x1F:
-      Push(d, {0xBD, 0x0C}, byte, kLeftCtrlPressed | kShiftPressed | extra);
-      return;
-    default:
-      break;
-  }
-  if (byte >= 0x01 && byte <= 0x1A) {  // Ctrl+A .. Ctrl+Z
-    Push(d, {static_cast<std::uint16_t>('A' + byte - 1), kLetterScan[byte - 1]}, byte,
+    Push(d, key.code, byte, (key.shift ? kShiftPressed : 0) | extra);
+  } else if (byte == '\r' || byte == '\n') {  // tmux sends LF for keypad Enter
+    Push(d, kEnter, byte, extra);
+  } else if (byte == 0x7F || byte == 0x08) {
+    Push(d, kBackspace, 0x08, extra);
+  } else if (byte == '\t') {
+    Push(d, kTab, '\t', extra);
+  } else if (byte >= 0x01 && byte <= 0x1A) {  // Ctrl+A .. Ctrl+Z
+    Push(d, {static_cast<VirtualKeyCode>('A' + byte - 1), kLetterScan[byte - 1]}, byte,
          kLeftCtrlPressed | extra);
+  } else {
+    for (const ControlByte& control : kControlBytes) {
+      if (control.byte != byte) continue;
+      const std::uint32_t shift = control.shift ? kShiftPressed : 0;
+      Push(d, KeyOfCharacter(static_cast<std::uint8_t>(control.key)).code, control.character,
+           kLeftCtrlPressed | shift | extra);
+    }
   }
 }
 
@@ -200,93 +178,72 @@ bool Numbers(const KeyDecoder& d, int* values, int& count) {
   return true;
 }
 
-bool LetterKey(char final, KeyCode& code) {
-  switch (final) {
-    case 'A':
-      code = kUp;
-      return true;
-    case 'B':
-      code = kDown;
-      return true;
-    case 'C':
-      code = kRight;
-      return true;
-    case 'D':
-      code = kLeft;
-      return true;
-    case 'H':
-      code = kHome;
-      return true;
-    case 'F':
-      code = kEnd;
-      return true;
-    case 'E':
-      code = kBegin;
-      return true;
-    case 'P':
-      code = FunctionKey(1);
-      return true;
-    case 'Q':
-      code = FunctionKey(2);
-      return true;
-    case 'R':
-      code = FunctionKey(3);
-      return true;
-    case 'S':
-      code = FunctionKey(4);
-      return true;
-    default:
-      return false;
+// A key named in a sequence by its final letter or its number.
+template <typename Name>
+struct NamedKey {
+  Name name;
+  KeyCode code;
+};
+
+// Finds `name` in `table`; false when it names none of the keys there.
+template <typename Name, std::size_t size>
+bool FindKey(const NamedKey<Name> (&table)[size], Name name, KeyCode& code) {
+  for (const NamedKey<Name>& key : table) {
+    if (key.name != name) continue;
+    code = key.code;
+    return true;
   }
+  return false;
 }
 
+// The keys named by the final letter of CSI A or SS3 A.
+constexpr NamedKey<char> kLetterFinals[] = {
+    {'A', kUp},
+    {'B', kDown},
+    {'C', kRight},
+    {'D', kLeft},
+    {'H', kHome},
+    {'F', kEnd},
+    {'E', kBegin},
+    {'P', FunctionKey(1)},
+    {'Q', FunctionKey(2)},
+    {'R', FunctionKey(3)},
+    {'S', FunctionKey(4)},
+};
+
+bool LetterKey(char final, KeyCode& code) {
+  return FindKey(kLetterFinals, final, code);
+}
+
+// The keys named by the number of CSI n ~. The paste marks 200 and 201 are none.
+constexpr NamedKey<int> kTildeNumbers[] = {
+    {1, kHome},  // the Linux console, tmux, screen
+    {7, kHome},  // rxvt
+    {4, kEnd},
+    {8, kEnd},
+    {2, kInsert},
+    {3, kDelete},
+    {5, kPageUp},
+    {6, kPageDown},
+    {11, FunctionKey(1)},
+    {12, FunctionKey(2)},
+    {13, FunctionKey(3)},
+    {14, FunctionKey(4)},
+    {15, FunctionKey(5)},
+    {17, FunctionKey(6)},
+    {18, FunctionKey(7)},
+    {19, FunctionKey(8)},
+    {20, FunctionKey(9)},
+    {21, FunctionKey(10)},
+    {23, FunctionKey(11)},
+    {24, FunctionKey(12)},
+};
+
 bool TildeKey(int number, KeyCode& code) {
-  switch (number) {
-    case 1:
-    case 7:
-      code = kHome;
-      return true;  // 1 Linux console, tmux, screen; 7 rxvt
-    case 4:
-    case 8:
-      code = kEnd;
-      return true;
-    case 2:
-      code = kInsert;
-      return true;
-    case 3:
-      code = kDelete;
-      return true;
-    case 5:
-      code = kPageUp;
-      return true;
-    case 6:
-      code = kPageDown;
-      return true;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      code = FunctionKey(number - 10);
-      return true;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      code = FunctionKey(number - 11);
-      return true;
-    case 23:
-    case 24:
-      code = FunctionKey(number - 12);
-      return true;
-    default:
-      return false;  // includes the paste marks 200 and 201
-  }
+  return FindKey(kTildeNumbers, number, code);
 }
 
 void DispatchCsi(KeyDecoder& d, char final) {
-  const std::uint32_t alt = d.altPrefix ? kLeftAltPressed : 0;
   if (d.overflow || d.intermediate) return;
   int values[4] = {};
   int count = 0;
@@ -294,11 +251,11 @@ void DispatchCsi(KeyDecoder& d, char final) {
   KeyCode code{};
   if (final >= 'a' && final <= 'd' && count == 0) {  // rxvt: Shift+arrow
     LetterKey(static_cast<char>(final - 'a' + 'A'), code);
-    Push(d, code, 0, kShiftPressed | alt);
+    Push(d, code, 0, kShiftPressed);
     return;
   }
   if (final == 'Z' && count == 0) {  // Shift+Tab
-    Push(d, kTab, '\t', kShiftPressed | alt);
+    Push(d, kTab, '\t', kShiftPressed);
     return;
   }
   if (LetterKey(final, code)) {
@@ -306,7 +263,7 @@ void DispatchCsi(KeyDecoder& d, char final) {
     if (count > 2 || (count >= 1 && values[0] != 1)) return;
     const bool function = final >= 'P' && final <= 'S';
     if (function && count < 2) return;
-    Push(d, code, 0, ModifiersOf(count == 2 ? values[1] : 1) | alt);
+    Push(d, code, 0, ModifiersOf(count == 2 ? values[1] : 1));
     return;
   }
   if (final == '~' && count == 1 && (values[0] == 200 || values[0] == 201)) {
@@ -320,18 +277,45 @@ void DispatchCsi(KeyDecoder& d, char final) {
     if (final == '$') modifiers |= kShiftPressed;  // rxvt
     if (final == '^') modifiers |= kLeftCtrlPressed;
     if (final == '@') modifiers |= kLeftCtrlPressed | kShiftPressed;
-    Push(d, code, 0, modifiers | alt);
+    Push(d, code, 0, modifiers);
   }
 }
 
+// The keypad in application mode: SS3 and a final byte for each key.
+struct KeypadFinal {
+  char final;
+  KeyCode code;
+  char character;
+};
+constexpr KeypadFinal kKeypadFinals[] = {
+    {'M', kEnter, '\r'},
+    {'k', {kVkKeypadPlus, kScanKeypadPlus}, '+'},
+    {'l', {kVkKeypadPlus, kScanKeypadPlus}, '+'},  // the Linux console
+    {'m', {kVkKeypadMinus, kScanKeypadMinus}, '-'},
+    {'j', {kVkKeypadMultiply, kScanKeypadMultiply}, '*'},
+    {'o', {kVkKeypadSlash, kScanSlash}, '/'},
+    {'n', {kVkKeypadPeriod, kScanDelete}, '.'},
+    {'X', {kVkEquals, kScanEquals}, '='},
+    // The digits 0 to 9, each on the scan code of the key it doubles as.
+    {'p', {kVkKeypad0, kScanInsert}, '0'},
+    {'q', {kVkKeypad0 + 1, kScanEnd}, '1'},
+    {'r', {kVkKeypad0 + 2, kScanDown}, '2'},
+    {'s', {kVkKeypad0 + 3, kScanPageDown}, '3'},
+    {'t', {kVkKeypad0 + 4, kScanLeft}, '4'},
+    {'u', {kVkKeypad0 + 5, kScanBegin}, '5'},
+    {'v', {kVkKeypad0 + 6, kScanRight}, '6'},
+    {'w', {kVkKeypad0 + 7, kScanHome}, '7'},
+    {'x', {kVkKeypad0 + 8, kScanUp}, '8'},
+    {'y', {kVkKeypad0 + 9, kScanPageUp}, '9'},
+};
+
 void DispatchSs3(KeyDecoder& d, char final) {
-  const std::uint32_t alt = d.altPrefix ? kLeftAltPressed : 0;
   if (d.overflow || d.intermediate) return;
   int values[4] = {};
   int count = 0;
   if (!Numbers(d, values, count)) return;
   // Some old terminals put the modifier straight after SS3: ESC O 5 A.
-  const std::uint32_t modifiers = ModifiersOf(count >= 1 ? values[count - 1] : 1) | alt;
+  const std::uint32_t modifiers = ModifiersOf(count >= 1 ? values[count - 1] : 1);
   KeyCode code{};
   if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl+arrow
     LetterKey(static_cast<char>(final - 'a' + 'A'), code);
@@ -342,40 +326,10 @@ void DispatchSs3(KeyDecoder& d, char final) {
     Push(d, code, 0, modifiers);
     return;
   }
-  switch (final) {  // the keypad in application mode
-    case 'M':
-      Push(d, kEnter, '\r', modifiers);
-      return;
-    case 'k':
-      Push(d, {0x6B, 0x4E}, '+', modifiers);
-      return;
-    case 'l':
-      Push(d, {0x6B, 0x4E}, '+', modifiers);
-      return;  // Linux console
-    case 'm':
-      Push(d, {0x6D, 0x4A}, '-', modifiers);
-      return;
-    case 'j':
-      Push(d, {0x6A, 0x37}, '*', modifiers);
-      return;
-    case 'o':
-      Push(d, {0x6F, 0x35}, '/', modifiers);
-      return;
-    case 'n':
-      Push(d, {0x6E, 0x53}, '.', modifiers);
-      return;
-    case 'X':
-      Push(d, {0xBB, 0x0D}, '=', modifiers);
-      return;
-    default:
-      break;
-  }
-  if (final >= 'p' && final <= 'y') {
-    constexpr std::uint8_t kKeypadScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                              0x4C, 0x4D, 0x47, 0x48, 0x49};
-    const int digit = final - 'p';
-    Push(d, {static_cast<std::uint16_t>(0x60 + digit), kKeypadScan[digit]},
-         static_cast<std::uint8_t>('0' + digit), modifiers);
+  for (const KeypadFinal& key : kKeypadFinals) {
+    if (key.final != final) continue;
+    Push(d, key.code, static_cast<std::uint8_t>(key.character), modifiers);
+    return;
   }
 }
 
@@ -408,11 +362,100 @@ void StartUtf8(KeyDecoder& d, std::uint8_t byte) {
 void Ground(KeyDecoder& d, std::uint8_t byte) {
   if (byte == 0x1B) {
     d.mode = DecoderMode::kEscape;
-    d.altPrefix = false;
   } else if (byte >= 0x80) {
     StartUtf8(d, byte);
   } else {
     GroundKey(d, byte, 0);
+  }
+}
+
+// The byte after an ESC: a sequence starts, or the ESC was Alt for a key, or the
+// Escape key itself.
+void AfterEscape(KeyDecoder& d, std::uint8_t byte) {
+  if (byte == '[') {
+    StartSequence(d, DecoderMode::kCsi);
+  } else if (byte == 'O') {
+    StartSequence(d, DecoderMode::kSs3);
+  } else if (byte == 0x1B) {
+    // ESC ESC: the first is the Escape key, the second a new start.
+    Push(d, kEscapeKey, 0x1B, 0);
+  } else if (byte == '\t') {
+    d.mode = DecoderMode::kGround;
+    Push(d, kTab, '\t', kShiftPressed);  // the Linux console's Shift+Tab
+  } else if (byte < 0x80) {
+    d.mode = DecoderMode::kGround;
+    GroundKey(d, byte, kLeftAltPressed);  // Alt+key
+  } else {
+    d.mode = DecoderMode::kGround;
+    Push(d, kEscapeKey, 0x1B, 0);
+    Ground(d, byte);
+  }
+}
+
+// The final byte of a CSI or SS3 sequence: its key, if it names one of ours.
+void EndSequence(KeyDecoder& d, std::uint8_t byte) {
+  const bool csi = d.mode == DecoderMode::kCsi;
+  d.mode = DecoderMode::kGround;
+  if (csi && byte == '[' && d.parameterLength == 0 && !d.intermediate) {
+    d.mode = DecoderMode::kLinuxF;
+  } else if (csi) {
+    DispatchCsi(d, static_cast<char>(byte));
+  } else {
+    DispatchSs3(d, static_cast<char>(byte));
+  }
+}
+
+// A byte inside a CSI or SS3 sequence.
+void InSequence(KeyDecoder& d, std::uint8_t byte) {
+  if (byte == 0x1B) {
+    d.mode = DecoderMode::kEscape;  // broken off: a new start
+  } else if (byte >= 0x30 && byte <= 0x3F) {
+    if (d.parameterLength < kParameterSize) {
+      d.parameters[d.parameterLength++] = static_cast<char>(byte);
+    } else {
+      d.overflow = true;
+    }
+  } else if (byte == '$' && d.mode == DecoderMode::kCsi && d.parameterLength > 0 &&
+             !d.intermediate) {
+    // rxvt ends Shift+Insert and the like with '$'.
+    d.mode = DecoderMode::kGround;
+    DispatchCsi(d, '$');
+  } else if (byte >= 0x20 && byte <= 0x2F) {
+    d.intermediate = true;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    EndSequence(d, byte);
+  } else {
+    // A control byte or a non-ASCII byte cannot be part of a key sequence: the
+    // sequence is dropped, the byte read afresh.
+    d.mode = DecoderMode::kGround;
+    Ground(d, byte);
+  }
+}
+
+// The byte after ESC [ [: the Linux console's F1 to F5.
+void AfterLinuxF(KeyDecoder& d, std::uint8_t byte) {
+  d.mode = DecoderMode::kGround;
+  if (byte >= 'A' && byte <= 'E') {
+    Push(d, FunctionKey(byte - 'A' + 1), 0, 0);
+  } else if (byte == 0x1B) {
+    d.mode = DecoderMode::kEscape;
+  }
+}
+
+// A continuation byte of a UTF-8 character; the whole character becomes its code
+// page byte.
+void InCharacter(KeyDecoder& d, std::uint8_t byte) {
+  if (byte < d.utf8Low || byte > d.utf8High) {
+    d.mode = DecoderMode::kGround;  // broken character: dropped
+    Ground(d, byte);
+    return;
+  }
+  d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
+  d.utf8Low = 0x80;
+  d.utf8High = 0xBF;
+  if (--d.utf8Needed == 0) {
+    d.mode = DecoderMode::kGround;
+    Push(d, {0, 0}, CodePageByteOf(d.codePoint), 0);
   }
 }
 
@@ -422,81 +465,17 @@ void Step(KeyDecoder& d, std::uint8_t byte) {
       Ground(d, byte);
       return;
     case DecoderMode::kEscape:
-      if (byte == '[') {
-        StartSequence(d, DecoderMode::kCsi);
-      } else if (byte == 'O') {
-        StartSequence(d, DecoderMode::kSs3);
-      } else if (byte == 0x1B) {
-        // ESC ESC: the first is the Escape key, the second a new start.
-        Push(d, kEscapeKey, 0x1B, 0);
-      } else if (byte == '\t') {
-        d.mode = DecoderMode::kGround;
-        Push(d, kTab, '\t', kShiftPressed);  // the Linux console's Shift+Tab
-      } else if (byte < 0x80) {
-        d.mode = DecoderMode::kGround;
-        GroundKey(d, byte, kLeftAltPressed);  // Alt+key
-      } else {
-        d.mode = DecoderMode::kGround;
-        Push(d, kEscapeKey, 0x1B, 0);
-        Ground(d, byte);
-      }
+      AfterEscape(d, byte);
       return;
     case DecoderMode::kCsi:
     case DecoderMode::kSs3:
-      if (byte == 0x1B) {
-        d.mode = DecoderMode::kEscape;  // broken off: a new start
-        d.altPrefix = false;
-      } else if (byte >= 0x30 && byte <= 0x3F) {
-        if (d.parameterLength < kParameterSize) {
-          d.parameters[d.parameterLength++] = static_cast<char>(byte);
-        } else {
-          d.overflow = true;
-        }
-      } else if (byte == '$' && d.mode == DecoderMode::kCsi && d.parameterLength > 0 &&
-                 !d.intermediate) {
-        // rxvt ends Shift+Insert and the like with '$'.
-        d.mode = DecoderMode::kGround;
-        DispatchCsi(d, '$');
-      } else if (byte >= 0x20 && byte <= 0x2F) {
-        d.intermediate = true;
-      } else if (byte >= 0x40 && byte <= 0x7E) {
-        const bool csi = d.mode == DecoderMode::kCsi;
-        d.mode = DecoderMode::kGround;
-        if (csi && byte == '[' && d.parameterLength == 0 && !d.intermediate) {
-          d.mode = DecoderMode::kLinuxF;
-        } else if (csi) {
-          DispatchCsi(d, static_cast<char>(byte));
-        } else {
-          DispatchSs3(d, static_cast<char>(byte));
-        }
-      } else {
-        // A control byte or a non-ASCII byte cannot be part of a key sequence: the
-        // sequence is dropped, the byte read afresh.
-        d.mode = DecoderMode::kGround;
-        Ground(d, byte);
-      }
+      InSequence(d, byte);
       return;
     case DecoderMode::kLinuxF:
-      d.mode = DecoderMode::kGround;
-      if (byte >= 'A' && byte <= 'E') {
-        Push(d, FunctionKey(byte - 'A' + 1), 0, d.altPrefix ? kLeftAltPressed : 0);
-      } else if (byte == 0x1B) {
-        d.mode = DecoderMode::kEscape;
-      }
+      AfterLinuxF(d, byte);
       return;
     case DecoderMode::kUtf8:
-      if (byte < d.utf8Low || byte > d.utf8High) {
-        d.mode = DecoderMode::kGround;  // broken character: dropped
-        Ground(d, byte);
-        return;
-      }
-      d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
-      d.utf8Low = 0x80;
-      d.utf8High = 0xBF;
-      if (--d.utf8Needed == 0) {
-        d.mode = DecoderMode::kGround;
-        Push(d, {0, 0}, CodePageByteOf(d.codePoint), 0);
-      }
+      InCharacter(d, byte);
       return;
   }
 }

@@ -6,22 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/key_codes.h"
+
 namespace console {
 
 // One key press as the console would report it, before TranslateKey.
 struct KeyRecord {
-  std::uint16_t virtualKeyCode = 0;
-  std::uint8_t scanCode = 0;
+  VirtualKeyCode virtualKeyCode = 0;
+  ScanCode scanCode = 0;
   std::uint8_t character = 0;
   std::uint32_t modifiers = 0;  // kShiftPressed, kLeftCtrlPressed, kLeftAltPressed...
   bool pasted = false;          // came between a terminal's paste marks: text, no key press
 };
-
-// Virtual key codes the decoder produces and the console layer looks at.
-inline constexpr std::uint16_t kVkBack = 0x08;
-inline constexpr std::uint16_t kVkTab = 0x09;
-inline constexpr std::uint16_t kVkReturn = 0x0D;
-inline constexpr std::uint16_t kVkEscape = 0x1B;
 
 // Nothing following an Escape within this time makes it the Escape key.
 inline constexpr std::uint64_t kEscapeTimeoutMs = 50;
@@ -51,7 +47,6 @@ struct KeyDecoder {
   int parameterLength = 0;
   bool overflow = false;      // too long for a key: dropped at its end
   bool intermediate = false;  // had a byte 0x20-0x2F: no key of ours
-  bool altPrefix = false;     // ESC ESC [ ...: Alt with a sequence (some terminals)
   bool inPaste = false;       // between the paste marks CSI 200~ and CSI 201~
   // UTF-8 in progress.
   char32_t codePoint = 0;

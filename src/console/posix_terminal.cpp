@@ -20,10 +20,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 
-#include "console/console.h"
+#include "console/digits.h"
+#include "console/exit_status.h"
+#include "console/terminfo.h"
 
 namespace console {
 namespace {
@@ -241,17 +242,6 @@ char* AppendText(char* out, const char* text) {
   return out;
 }
 
-char* AppendNumber(char* out, unsigned value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
-}
-
 bool SameDevice(int a, int b) {
   struct stat first, second;
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
@@ -314,6 +304,7 @@ class PosixTerminal final : public Terminal {
     if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) {
       Refuse("morvel: the terminal cannot place the cursor (TERM is unset or dumb)\n");
     }
+    capabilities_ = ReadTerminfo(term);
     WaitForForeground();
     if (tcgetattr(STDIN_FILENO, &savedModes) != 0) {
       Refuse("morvel: standard input and output must be a terminal\n");
@@ -408,6 +399,10 @@ class PosixTerminal final : public Terminal {
   void SetExitRow(std::uint16_t row) override {
     exitRow_ = row;
     BuildRestoreText();
+  }
+
+  TerminalCapabilities Capabilities() override {
+    return capabilities_;
   }
 
   [[noreturn]] void Exit(int code) override {
@@ -507,7 +502,7 @@ class PosixTerminal final : public Terminal {
       bool below = exitRow_ >= size_.rows;
       unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
       out = AppendText(out, "\x1b[");
-      out = AppendNumber(out, row);
+      out = AppendDecimal(out, row);
       out = AppendText(out, ";1H");
       if (below) out = AppendText(out, "\r\n");
     }
@@ -533,7 +528,9 @@ class PosixTerminal final : public Terminal {
       if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) Gone();
       if (unknown) return WaitEnd::kRepaint;
       if ((fds[0].revents & events) != 0) return WaitEnd::kInput;
-      if (ready == 0 && left <= 0) return WaitEnd::kTimeUp;
+      // A poll that timed out waited at least the time left: no second poll to see
+      // that it is over (one system call per pause).
+      if (ready == 0) return WaitEnd::kTimeUp;
     }
   }
 
@@ -629,6 +626,7 @@ class PosixTerminal final : public Terminal {
   int exitRow_ = -1;  // none given yet: the cursor stays where it is
   bool repaint_ = false;
   bool hangUpKills_ = true;
+  TerminalCapabilities capabilities_;  // from the terminfo description of TERM
   bool handled_[NSIG] = {};
 };
 
@@ -654,20 +652,8 @@ void RestoreProcessTerminal() noexcept {
   if (terminal != nullptr) terminal->Restore();
 }
 
-void RunGame(void (*game)()) {
+void RestoreOnTerminate() {
   std::set_terminate(OnTerminate);
-  try {
-    game();
-  } catch (const std::exception& error) {
-    RestoreProcessTerminal();
-    std::fprintf(stderr, "morvel: stopped by an internal error: %s\n", error.what());
-    _exit(kExitFailure);
-  } catch (...) {
-    RestoreProcessTerminal();
-    std::fputs("morvel: stopped by an internal error\n", stderr);
-    _exit(kExitFailure);
-  }
-  ExitProcess(0);
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/code_page.h"
+#include "console/digits.h"
 
 namespace console {
 
@@ -15,18 +16,17 @@ constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr std::size_t kSyncBeginSize = sizeof(kSyncBegin) - 1;
 constexpr std::size_t kCursorSize = sizeof(kHideCursor) - 1;
-// The head of the output is kept free for what a large flush starts with.
-constexpr std::size_t kHead = kSyncBeginSize + kCursorSize;
+static_assert(kOutputHead == kSyncBeginSize + kCursorSize);
 
 // A large flush is a new picture: it goes out inside the synchronized-output marks,
 // and a cursor that is shown (a line being read) is out of sight while it is drawn.
 bool StartsLarge(const Renderer& r) {
-  return !r.pieceSent && r.used - kHead > kSyncThreshold;
+  return !r.pieceSent && r.used - kOutputHead > kSyncThreshold;
 }
 
 void Send(Renderer& r, Terminal& terminal) {
-  if (r.used == kHead) return;
-  std::size_t start = kHead;
+  if (r.used == kOutputHead) return;
+  std::size_t start = kOutputHead;
   if (StartsLarge(r)) {
     // A first piece is large by definition.
     if (r.cursorShown == 1) {
@@ -38,7 +38,7 @@ void Send(Renderer& r, Terminal& terminal) {
     std::memcpy(r.out + start, kSyncBegin, kSyncBeginSize);
   }
   terminal.Write(r.out + start, r.used - start);
-  r.used = kHead;
+  r.used = kOutputHead;
   r.pieceSent = true;
 }
 
@@ -48,16 +48,9 @@ void Append(Renderer& r, Terminal& terminal, const char* data, std::size_t size)
   r.used += size;
 }
 
-// Decimal digits of a small number into `out`; returns the length.
+// Decimal digits of a number into `out`; returns the length.
 std::size_t Digits(int value, char* out) {
-  char reversed[12];
-  std::size_t n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-  return n;
+  return static_cast<std::size_t>(AppendDecimal(out, static_cast<std::uint32_t>(value)) - out);
 }
 
 // "ESC [ n X", with n left out when it is 1.
@@ -119,84 +112,80 @@ std::size_t Sgr(int from, std::uint16_t to, char* out) {
   return len;
 }
 
-// The shortest way from where the terminal's cursor is to (column, row). Raw mode
-// has output processing off, so LF only moves down and BS only moves left.
+// "ESC [ row ; column H", the parts that are 1 left out: right whatever is known.
+std::size_t AbsoluteMove(int column, int row, char* out) {
+  std::size_t len = 0;
+  out[len++] = '\x1b';
+  out[len++] = '[';
+  if (row != 0 || column != 0) {
+    len += Digits(row + 1, out + len);
+    if (column != 0) {
+      out[len++] = ';';
+      len += Digits(column + 1, out + len);
+    }
+  }
+  out[len++] = 'H';
+  return len;
+}
+
+// From row `from` to `row`: line feeds for a few rows down, else CSI n B or CSI n A.
+// Raw mode has output processing off, so LF only moves down.
+std::size_t VerticalMove(int from, int row, char* out) {
+  const int down = row - from;
+  if (down > 0 && down <= 4) {
+    std::memset(out, '\n', static_cast<std::size_t>(down));
+    return static_cast<std::size_t>(down);
+  }
+  if (down > 0) return Sequence(down, 'B', out);
+  if (down < 0) return Sequence(-down, 'A', out);
+  return 0;
+}
+
+// From column `from` (-1: unknown) to `column` on the same row, the shortest of: a
+// CR (and CSI n C), the column-absolute CSI n G, and from a known column CSI n C, a
+// few backspaces (BS only moves left) or CSI n D.
+std::size_t HorizontalMove(int from, int column, char* out) {
+  if (from == column) return 0;
+  out[0] = '\r';
+  if (column == 0) return 1;
+  char best[16];
+  std::size_t len = 1 + Sequence(column, 'C', best + 1);
+  best[0] = '\r';
+  char other[16];
+  std::size_t otherLen = 2 + Digits(column + 1, other + 2);
+  other[0] = '\x1b';
+  other[1] = '[';
+  other[otherLen++] = 'G';
+  const auto keep = [&] {
+    if (otherLen >= len) return;
+    len = otherLen;
+    std::memcpy(best, other, len);
+  };
+  keep();
+  if (from >= 0 && column > from) {
+    otherLen = Sequence(column - from, 'C', other);
+  } else if (from >= 0 && from - column <= 3) {
+    otherLen = static_cast<std::size_t>(from - column);
+    std::memset(other, '\b', otherLen);
+  } else if (from >= 0) {
+    otherLen = Sequence(from - column, 'D', other);
+  }
+  if (from >= 0) keep();
+  std::memcpy(out, best, len);
+  return len;
+}
+
+// The shortest way from where the terminal's cursor is to (column, row): the
+// absolute move, or the vertical and horizontal moves from a known row.
 std::size_t CursorMove(const Renderer& r, int column, int row, char* out) {
-  char best[32];
-  std::size_t bestLen = 0;
-  {
-    // Absolute: always right, whatever is known.
-    std::size_t len = 0;
-    best[len++] = '\x1b';
-    best[len++] = '[';
-    if (row != 0 || column != 0) {
-      len += Digits(row + 1, best + len);
-      if (column != 0) {
-        best[len++] = ';';
-        len += Digits(column + 1, best + len);
-      }
-    }
-    best[len++] = 'H';
-    bestLen = len;
-  }
-  if (r.cursorRow >= 0) {
-    char vertical[16];
-    std::size_t vlen = 0;
-    const int down = row - r.cursorRow;
-    if (down > 0 && down <= 4) {
-      std::memset(vertical, '\n', down);
-      vlen = down;
-    } else if (down > 0) {
-      vlen = Sequence(down, 'B', vertical);
-    } else if (down < 0) {
-      vlen = Sequence(-down, 'A', vertical);
-    }
-    // Horizontal: from the known column, or from column 0 after a CR.
-    char horizontal[16];
-    std::size_t hlen = 0;
-    const int from = r.cursorColumn;
-    if (from == column) {
-      hlen = 0;
-    } else if (column == 0) {
-      horizontal[0] = '\r';
-      hlen = 1;
-    } else {
-      std::size_t viaCr = 1;
-      char crMove[16];
-      crMove[0] = '\r';
-      viaCr += Sequence(column, 'C', crMove + 1);
-      hlen = viaCr;
-      std::memcpy(horizontal, crMove, viaCr);
-      if (from >= 0 && column > from) {
-        char rel[16];
-        const std::size_t len = Sequence(column - from, 'C', rel);
-        if (len < hlen) {
-          std::memcpy(horizontal, rel, len);
-          hlen = len;
-        }
-      } else if (from >= 0 && column < from) {
-        const int back = from - column;
-        if (back <= 3 && static_cast<std::size_t>(back) < hlen) {
-          std::memset(horizontal, '\b', back);
-          hlen = back;
-        } else {
-          char rel[16];
-          const std::size_t len = Sequence(back, 'D', rel);
-          if (len < hlen) {
-            std::memcpy(horizontal, rel, len);
-            hlen = len;
-          }
-        }
-      }
-    }
-    if (vlen + hlen < bestLen) {
-      std::memcpy(best, vertical, vlen);
-      std::memcpy(best + vlen, horizontal, hlen);
-      bestLen = vlen + hlen;
-    }
-  }
-  std::memcpy(out, best, bestLen);
-  return bestLen;
+  const std::size_t absolute = AbsoluteMove(column, row, out);
+  if (r.cursorRow < 0) return absolute;
+  char relative[32];
+  const std::size_t vertical = VerticalMove(r.cursorRow, row, relative);
+  const std::size_t len = vertical + HorizontalMove(r.cursorColumn, column, relative + vertical);
+  if (len >= absolute) return absolute;
+  std::memcpy(out, relative, len);
+  return len;
 }
 
 void MoveTo(Renderer& r, Terminal& terminal, int column, int row) {
@@ -207,23 +196,36 @@ void MoveTo(Renderer& r, Terminal& terminal, int column, int row) {
   r.cursorRow = row;
 }
 
+// A cell that shows nothing but its background (0x00 is drawn as a blank too).
+bool IsBlank(std::uint8_t character) {
+  return character == ' ' || character == 0;
+}
+
+// Two cells the player cannot tell apart: a blank shows only its background.
+bool LooksSame(const Cell& a, const Cell& b) {
+  if (a == b) return true;
+  return a.written && b.written && IsBlank(a.character) && IsBlank(b.character) &&
+         (a.attribute >> 4) == (b.attribute >> 4);
+}
+
+// The cell the terminal shows, sent again as one byte in the colours set now.
+bool Resendable(const Cell& shown, int attribute) {
+  if (!shown.written || attribute < 0) return false;
+  if (IsBlank(shown.character)) return (shown.attribute >> 4) == (attribute >> 4);
+  return shown.attribute == attribute && shown.character > 0x20 && shown.character < 0x7F;
+}
+
 // A short hop right along the row costs fewer bytes by sending the unchanged cells
-// in between again, when they are plain text in the colour already set.
+// in between again, when the colours already set show them as they are.
 bool FillGap(Renderer& r, Terminal& terminal, const Cell* sent, int column, int row) {
-  constexpr int kLongestGap = 3;  // "ESC [ n C" is four bytes
-  if (r.cursorRow != row || r.cursorColumn < 0 || column <= r.cursorColumn ||
-      column - r.cursorColumn > kLongestGap) {
-    return false;
-  }
-  char text[kLongestGap];
+  if (r.cursorRow != row || r.cursorColumn < 0 || column <= r.cursorColumn) return false;
+  char text[32];
   const int gap = column - r.cursorColumn;
+  if (static_cast<std::size_t>(gap) >= CursorMove(r, column, row, text)) return false;
   for (int i = 0; i < gap; ++i) {
     const Cell& between = sent[r.cursorColumn + i];
-    if (!between.written || between.attribute != r.attribute || between.character < 0x20 ||
-        between.character > 0x7E) {
-      return false;
-    }
-    text[i] = static_cast<char>(between.character);
+    if (!Resendable(between, r.attribute)) return false;
+    text[i] = IsBlank(between.character) ? ' ' : static_cast<char>(between.character);
   }
   Append(r, terminal, text, static_cast<std::size_t>(gap));
   r.cursorColumn = column;
@@ -237,17 +239,14 @@ void SetAttribute(Renderer& r, Terminal& terminal, std::uint16_t attribute) {
   r.attribute = attribute;
 }
 
-// Nothing known of the terminal yet: no cursor, no colours, no rows sent. The first
-// flush clears it and paints the whole window.
-void Start(Renderer& r) {
-  r.exitRow = -1;
-  r.lowestRow = -1;
-  r.cursorColumn = -1;
-  r.cursorRow = -1;
-  r.attribute = -1;
-  r.cursorShown = -1;
-  r.clearFirst = true;
-  r.started = true;
+// The colours to send a blank in: only its background shows, so the foreground
+// already set is kept when that makes the change shorter.
+std::uint16_t BlankAttribute(const Renderer& r, std::uint16_t wanted) {
+  if (r.attribute < 0 || r.attribute == kTerminalColours) return wanted;
+  const auto kept = static_cast<std::uint16_t>((r.attribute & 0x0F) | (wanted & 0xF0));
+  if (kept == r.attribute) return kept;
+  char sgr[16];
+  return Sgr(r.attribute, kept, sgr) < Sgr(r.attribute, wanted, sgr) ? kept : wanted;
 }
 
 void ForgetAll(Renderer& r, int rows, int columns) {
@@ -256,16 +255,22 @@ void ForgetAll(Renderer& r, int rows, int columns) {
   }
 }
 
-// Starts from a known terminal: blank, in its own colours. The game's black blanks
-// are then painted as cells like any other (an erase with a coloured background is
-// not the same on every terminal).
+// Starts from a known terminal. Where an erase fills with the current background, it
+// is cleared in the start attribute, so the window is the console's black at once;
+// elsewhere it is cleared in its own colours (which may be a light theme's white)
+// and the game's black blanks are then painted as cells like any other.
 void ClearTerminal(Renderer& r, Terminal& terminal, WindowSize window) {
-  Append(r, terminal, "\x1b[0m\x1b[H\x1b[2J", 11);
-  r.attribute = kTerminalColours;
+  Cell blank{' ', true, kTerminalColours};
+  if (r.capabilities.backColourErase) {
+    Append(r, terminal, "\x1b[0;37;40m\x1b[H\x1b[2J", 17);
+    blank = kBlankCell;
+  } else {
+    Append(r, terminal, "\x1b[0m\x1b[H\x1b[2J", 11);
+  }
+  r.attribute = blank.attribute;
   r.cursorColumn = 0;
   r.cursorRow = 0;
   // Only the window's cells: a larger window comes with another clear.
-  const Cell blank{' ', true, kTerminalColours};
   const int rows = std::min<int>(window.rows, kMaxRows);
   const int columns = std::min<int>(window.columns, kMaxColumns);
   for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
@@ -343,18 +348,181 @@ void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
   r.clearFirst = true;  // the picture comes back on a clean terminal
 }
 
-}  // namespace
-
-void ResetRenderer(Renderer& renderer) {
-  std::memset(renderer.sent, 0, sizeof renderer.sent);
-  renderer.fullRepaint = false;
-  renderer.clearFirst = false;
-  renderer.noticeShown = false;
-  renderer.noticeSize = WindowSize{0, 0};
-  renderer.used = kHead;
-  renderer.pieceSent = false;
-  Start(renderer);
+// The length of "ESC [ n X" with n left out when it is 1.
+std::size_t SequenceSize(int n) {
+  char out[16];
+  return Sequence(n, 'X', out);
 }
+
+// How many of `count` glyphs from `column` a repeat sends after the first. A repeat
+// never ends on the last column or the one before it (libvterm, the emulator the tests
+// read the bytes back with, then wraps the next glyph a column early): the glyphs
+// there go as text.
+int Repeats(int column, int count, WindowSize window) {
+  return std::min(count, window.columns - 2 - column) - 1;
+}
+
+// The ways to send a run of cells that look alike.
+enum class Way { kText, kRepeat, kEraseCharacters, kEraseLine };
+
+// A stretch of `count` changed cells that look alike, in the colours already set:
+// as text, as one glyph and a repeat, or (blanks, where an erase fills with the
+// background) erased to the end of the line or for `count` cells. Text ending on the
+// last column leaves the cursor where terminals differ, and an erase leaves it at
+// the stretch's start: both cost a cursor move later, about four bytes.
+Way Cheapest(const Renderer& r, std::size_t glyph, int column, int count, bool blank, bool lineEnd,
+             WindowSize window) {
+  const bool toEdge = column + count == window.columns;
+  constexpr std::size_t kLaterMove = 4;
+  const std::size_t after = toEdge ? kLaterMove : 0;
+  Way way = Way::kText;
+  std::size_t best = glyph * static_cast<std::size_t>(count) + after;
+  const auto consider = [&](Way candidate, std::size_t cost) {
+    if (cost < best) {
+      best = cost;
+      way = candidate;
+    }
+  };
+  const int repeats = Repeats(column, count, window);
+  if (glyph == 1 && repeats > 0 && r.capabilities.repeat) {
+    consider(Way::kRepeat,
+             static_cast<std::size_t>(count - repeats) + SequenceSize(repeats) + after);
+  }
+  if (blank && r.capabilities.backColourErase) {
+    consider(Way::kEraseCharacters, SequenceSize(count) + (toEdge ? 0 : kLaterMove));
+    if (lineEnd) consider(Way::kEraseLine, 3);
+  }
+  return way;
+}
+
+// What is known of the cursor after text or a repeat that ended at `end`.
+void AdvanceCursor(Renderer& r, std::size_t glyph, int end, WindowSize window) {
+  if (end == window.columns) {
+    // Pending wrap: terminals differ on where the cursor is now.
+    r.cursorColumn = -1;
+    r.cursorRow = -1;
+  } else if (glyph > 1) {
+    // A glyph some terminals draw two columns wide: the row is still right.
+    r.cursorColumn = -1;
+  } else {
+    r.cursorColumn = end;
+  }
+}
+
+// Sends `count` cells from `column` that look alike the way Cheapest picks, with
+// the colours already set; returns how many cells it covered.
+int SendRun(Renderer& r, Terminal& terminal, const Cell& cell, int column, int count, int run,
+            bool lineEnd, WindowSize window) {
+  char glyph[4];
+  const std::size_t len = EncodeGlyph(cell.character, glyph);
+  const bool blank = IsBlank(cell.character);
+  const Way way = Cheapest(r, len, column, count, blank, lineEnd, window);
+  char sequence[16];
+  if (way == Way::kEraseLine) {
+    Append(r, terminal, "\x1b[K", 3);
+    return run;
+  }
+  if (way == Way::kEraseCharacters) {
+    Append(r, terminal, sequence, Sequence(count, 'X', sequence));
+    return count;
+  }
+  Append(r, terminal, glyph, len);
+  int sent = 1;
+  if (way == Way::kRepeat) {
+    const int repeats = Repeats(column, count, window);
+    Append(r, terminal, sequence, Sequence(repeats, 'b', sequence));
+    sent += repeats;
+  }
+  for (; sent < count; ++sent) Append(r, terminal, glyph, len);
+  AdvanceCursor(r, len, column + count, window);
+  return count;
+}
+
+// The changed cells from `column` on that look like the first one: the cursor
+// brought there, the colours set (a blank needs only its background) and the
+// stretch sent. Returns the column after what was sent.
+int DrawStretch(Renderer& r, Terminal& terminal, const Cell* model, int column, int columns,
+                int row, WindowSize window) {
+  Cell* sent = r.sent[row];
+  const Cell& cell = model[column];
+  int run = 1;
+  while (column + run < columns && model[column + run].written &&
+         LooksSame(model[column + run], cell)) {
+    ++run;
+  }
+  const bool lineEnd = column + run == columns && columns == window.columns;
+  int count = run;
+  while (count > 1 && LooksSame(model[column + count - 1], sent[column + count - 1])) --count;
+  // Glyphs some terminals draw two wide go one at a time, each with its own move.
+  if (cell.character >= 0x80 || (cell.character < 0x20 && !IsBlank(cell.character))) count = 1;
+  if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
+  const bool blank = IsBlank(cell.character);
+  SetAttribute(r, terminal, blank ? BlankAttribute(r, cell.attribute) : cell.attribute);
+  const int covered = SendRun(r, terminal, cell, column, count, run, lineEnd, window);
+  std::copy(model + column, model + column + covered, sent + column);
+  // Blanks on black look like the empty console, so they do not push the shell
+  // prompt's row down.
+  if (!blank || (cell.attribute & 0xF0) != 0) r.lowestRow = std::max(r.lowestRow, row);
+  return column + covered;
+}
+
+// The picture: every written cell of the model that the terminal does not show yet,
+// then the cursor where the model has it.
+void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
+  r.noticeShown = false;
+  if (r.clearFirst) {
+    ClearTerminal(r, terminal, window);
+    r.clearFirst = false;
+  }
+  const int rows = std::min<int>(screen.rows, window.rows);
+  const int columns = std::min<int>(screen.columns, window.columns);
+  if (r.fullRepaint) ForgetAll(r, rows, columns);
+  for (int row = 0; row < rows; ++row) {
+    const Cell* model = screen.cells[row];
+    // Most rows of most frames are as they were: one comparison of the whole row
+    // (no padding in a Cell, so equal bytes are equal cells) skips them.
+    if (std::memcmp(model, r.sent[row], sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
+      continue;
+    }
+    for (int column = 0; column < columns;) {
+      const Cell& cell = model[column];
+      if (!cell.written || LooksSame(cell, r.sent[row][column])) {
+        ++column;
+      } else {
+        column = DrawStretch(r, terminal, model, column, columns, row, window);
+      }
+    }
+    // The terminal now shows the row as the model has it; blanks that only differ in
+    // their unseen foreground take the model's, so the row compares equal next time.
+    std::copy(model, model + columns, r.sent[row]);
+  }
+  MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
+         std::min(screen.cursorRow, rows - 1));
+}
+
+// The end of a flush: the cursor shown where a line is read, the synchronized-output
+// mark closed, everything sent, and the terminal told the row below the picture.
+void EndFlush(Renderer& r, Terminal& terminal, bool cursorWanted) {
+  // The cursor marks where the line being read goes on. A large flush hides it at its
+  // head (Send), so it is shown again at the end.
+  if (cursorWanted &&
+      (r.cursorShown != 1 || r.pieceSent || r.used - kOutputHead + kCursorSize > kSyncThreshold)) {
+    Append(r, terminal, kShowCursor, kCursorSize);
+  }
+  if (r.pieceSent || r.used - kOutputHead > kSyncThreshold) {
+    // Append keeps room for the closing mark, so it goes out in the same write.
+    std::memcpy(r.out + r.used, kSyncEnd, sizeof(kSyncEnd) - 1);
+    r.used += sizeof(kSyncEnd) - 1;
+  }
+  Send(r, terminal);
+  if (cursorWanted) r.cursorShown = 1;
+  if (r.lowestRow + 1 != r.exitRow && r.lowestRow >= 0) {
+    r.exitRow = r.lowestRow + 1;
+    terminal.SetExitRow(static_cast<std::uint16_t>(r.exitRow));
+  }
+}
+
+}  // namespace
 
 void ForgetTerminal(Renderer& renderer) {
   renderer.clearFirst = true;
@@ -366,8 +534,8 @@ void ForgetTerminal(Renderer& renderer) {
 }
 
 void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
-  if (!r.started) Start(r);
-  r.used = kHead;
+  r.capabilities = terminal.Capabilities();
+  r.used = kOutputHead;
   r.pieceSent = false;
   const bool tooSmall = window.columns < kNoticeColumns || window.rows < kNoticeRows;
   const bool cursorWanted = screen.cursorVisible && !tooSmall;
@@ -379,68 +547,9 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
   if (tooSmall) {
     ShowNotice(r, terminal, window);
   } else {
-    r.noticeShown = false;
-    if (r.clearFirst) {
-      ClearTerminal(r, terminal, window);
-      r.clearFirst = false;
-    }
-    const int rows = std::min<int>(screen.rows, window.rows);
-    const int columns = std::min<int>(screen.columns, window.columns);
-    if (r.fullRepaint) ForgetAll(r, rows, columns);
-    for (int row = 0; row < rows; ++row) {
-      const Cell* model = screen.cells[row];
-      Cell* sent = r.sent[row];
-      // Most rows of most frames are as they were: one comparison of the whole row
-      // (no padding in a Cell, so equal bytes are equal cells) skips them.
-      if (std::memcmp(model, sent, sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
-        continue;
-      }
-      for (int column = 0; column < columns; ++column) {
-        const Cell& cell = model[column];
-        if (!cell.written || cell == sent[column]) continue;
-        if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
-        SetAttribute(r, terminal, cell.attribute);
-        char glyph[4];
-        const std::size_t len = EncodeGlyph(cell.character, glyph);
-        Append(r, terminal, glyph, len);
-        sent[column] = cell;
-        // Blanks on black look like the empty console, so they do not push the
-        // shell prompt's row down.
-        if (cell.character != ' ' || (cell.attribute & 0xF0) != 0) {
-          r.lowestRow = std::max(r.lowestRow, row);
-        }
-        if (column + 1 == window.columns) {
-          // Pending wrap: terminals differ on where the cursor is now.
-          r.cursorColumn = -1;
-          r.cursorRow = -1;
-        } else if (len > 1) {
-          // A glyph some terminals draw two columns wide: the row is still right.
-          r.cursorColumn = -1;
-        } else {
-          ++r.cursorColumn;
-        }
-      }
-    }
-    MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
-           std::min(screen.cursorRow, rows - 1));
+    DrawPicture(r, screen, terminal, window);
   }
-  // The cursor marks where the line being read goes on. A large flush hides it at its
-  // head (Send), so it is shown again at the end.
-  if (cursorWanted &&
-      (r.cursorShown != 1 || r.pieceSent || r.used - kHead + kCursorSize > kSyncThreshold)) {
-    Append(r, terminal, kShowCursor, kCursorSize);
-  }
-  if (r.pieceSent || r.used - kHead > kSyncThreshold) {
-    // Append keeps room for the closing mark, so it goes out in the same write.
-    std::memcpy(r.out + r.used, kSyncEnd, sizeof(kSyncEnd) - 1);
-    r.used += sizeof(kSyncEnd) - 1;
-  }
-  Send(r, terminal);
-  if (cursorWanted) r.cursorShown = 1;
-  if (r.lowestRow + 1 != r.exitRow && r.lowestRow >= 0) {
-    r.exitRow = r.lowestRow + 1;
-    terminal.SetExitRow(static_cast<std::uint16_t>(r.exitRow));
-  }
+  EndFlush(r, terminal, cursorWanted);
 }
 
 }  // namespace console

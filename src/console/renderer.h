@@ -24,32 +24,50 @@ inline constexpr std::size_t kOutputCapacity = 64 * 1024;
 // colours, distinct from all 256 console attributes. The model never holds it.
 inline constexpr std::uint16_t kTerminalColours = 0x100;
 
-// All zero bits at process start (so it costs no initialised data and no pages until
-// used); the first flush sets up the rest.
-struct Renderer {
+// Room kept free at the head of each flush's output for what a large flush starts
+// with: the synchronized-output mark and the hidden cursor.
+inline constexpr std::size_t kOutputHead = 14;
+
+// The renderer's large parts, 1 MB and 64 KB: apart from its small state so that
+// they stay zeroed storage (no initialised data in the program, no pages until
+// touched) and are never copied.
+struct RendererStorage {
   // What the terminal shows; `written` false means unknown. Only the window's part is
-  // kept: every change of the window clears the terminal.
+  // kept: every change of the window clears the terminal. A blank shows only its
+  // background, so a blank here may hold any foreground: the model's, once the
+  // terminal shows what the model has (then a row that did not change compares
+  // equal as a whole).
   Cell sent[kMaxRows][kMaxColumns];
-  bool started = false;         // the fields below that start at -1 are set
-  bool fullRepaint = false;     // re-send every written cell at every flush
-  bool clearFirst = false;      // the next flush starts by clearing the terminal
-  bool noticeShown = false;     // the "too small" notice is up instead of the picture
-  WindowSize noticeSize{0, 0};  // the window size the notice names
-  int exitRow = 0;              // last row given to Terminal::SetExitRow (-1 none)
-  int lowestRow = 0;            // lowest row ever sent (-1 none)
-  // The terminal's cursor and attribute as far as they are known (-1 unknown).
-  int cursorColumn = 0;
-  int cursorRow = 0;
-  int attribute = 0;
-  int cursorShown = 0;  // 1 shown, 0 hidden
-  // The output of one flush. The head is kept free for the synchronized-output mark.
-  char out[kOutputCapacity] = {};
-  std::size_t used = 0;
-  bool pieceSent = false;  // part of this flush already went out
+  // The output of one flush, from kOutputHead on.
+  char out[kOutputCapacity];
 };
 
-// Back to the state at process start: nothing known of the terminal.
-void ResetRenderer(Renderer& renderer);
+// The renderer's state over its storage. A fresh one knows nothing of the terminal:
+// its first flush clears it and paints the whole window.
+struct Renderer {
+  explicit constexpr Renderer(RendererStorage& storage) : sent(storage.sent), out(storage.out) {}
+
+  Cell (*sent)[kMaxColumns];    // the storage's rows
+  char* out;                    // the storage's output
+  bool fullRepaint = false;     // re-send every written cell at every flush
+  bool clearFirst = true;       // the next flush starts by clearing the terminal
+  bool noticeShown = false;     // the "too small" notice is up instead of the picture
+  WindowSize noticeSize{0, 0};  // the window size the notice names
+  int exitRow = -1;             // last row given to Terminal::SetExitRow (-1 none)
+  int lowestRow = -1;           // lowest row ever sent (-1 none)
+  // The terminal's cursor and attribute as far as they are known (-1 unknown).
+  int cursorColumn = -1;
+  int cursorRow = -1;
+  int attribute = -1;
+  int cursorShown = -1;  // 1 shown, 0 hidden, -1 unknown
+  // What the terminal can do beyond the safe set, asked at every flush.
+  TerminalCapabilities capabilities{};
+  // The flush being built: the end of its output, and whether part of it already went
+  // out.
+  std::size_t used = kOutputHead;
+  bool pieceSent = false;
+};
+
 // The terminal's contents became unknown (resume, resize): the next flush clears
 // it and paints the whole window again.
 void ForgetTerminal(Renderer& renderer);

@@ -21,20 +21,7 @@ static void Prepare(ScreenBuffer& screen, int columns, int rows) {
   screen.preparedRows = std::max(screen.preparedRows, rows);
 }
 
-void ResetScreen(ScreenBuffer& screen) {
-  screen.columns = kMinColumns;
-  screen.rows = kMinRows;
-  screen.cursorColumn = 0;
-  screen.cursorRow = 0;
-  screen.attribute = kStartAttribute;
-  screen.cursorVisible = false;
-  screen.preparedColumns = 0;
-  screen.preparedRows = 0;
-  Prepare(screen, screen.columns, screen.rows);
-}
-
 void ResizeScreen(ScreenBuffer& screen, int windowColumns, int windowRows) {
-  if (screen.preparedRows == 0) ResetScreen(screen);
   screen.columns = std::clamp(windowColumns, kMinColumns, kMaxColumns);
   screen.rows = std::clamp(windowRows, kMinRows, kMaxRows);
   Prepare(screen, screen.columns, screen.rows);

@@ -24,10 +24,10 @@ inline constexpr int kClearWidth = 512;
 // terminal shows the same picture as a dark one.
 inline constexpr std::uint16_t kStartAttribute = 0x07;
 
-// All-zero bits is a cell nothing is known of. The screen model's storage starts so
-// (zeroed memory, which costs nothing until it is touched) and makes each cell a
-// blank in the start attribute when the window first covers it; to the renderer a
-// zero cell is one whose contents on the terminal are unknown.
+// All-zero bits is a cell nothing is known of. The screen's cells start so (zeroed
+// storage, which costs nothing until it is touched) and each becomes a blank in the
+// start attribute when the window first covers it; to the renderer a zero cell is one
+// whose contents on the terminal are unknown.
 struct Cell {
   std::uint8_t character = 0;
   bool written = false;  // the cell's contents are known
@@ -45,29 +45,36 @@ inline bool operator==(const Cell& a, const Cell& b) {
   return a.character == b.character && a.written == b.written && a.attribute == b.attribute;
 }
 
-// All zero until the first ResetScreen or ResizeScreen: then the state at process
-// start, over the cells the window covers.
+// The screen's cells, 1 MB: apart from the screen's small state so that they stay
+// zeroed storage (no initialised data in the program, no pages until touched) and
+// are never copied.
+struct ScreenCells {
+  Cell rows[kMaxRows][kMaxColumns];
+};
+
+// The screen model's state over its cells. A fresh one is the screen at process
+// start, but with no cell set up yet: ResizeScreen sets up what the window covers.
 struct ScreenBuffer {
-  Cell cells[kMaxRows][kMaxColumns];
-  int columns = 0;
-  int rows = 0;
+  explicit constexpr ScreenBuffer(ScreenCells& storage) : cells(storage.rows) {}
+
+  Cell (*cells)[kMaxColumns];  // the storage's rows
+  int columns = kMinColumns;
+  int rows = kMinRows;
   int cursorColumn = 0;
   int cursorRow = 0;
-  std::uint16_t attribute = 0;
+  std::uint16_t attribute = kStartAttribute;
   // The terminal's cursor is shown (a line is being read) rather than hidden.
   bool cursorVisible = false;
   // The cells of the first preparedRows rows' first preparedColumns columns are the
-  // screen's; the others have not been set up yet. The screen never reaches past them.
+  // screen's; the others have not been set up yet. Once ResizeScreen has run, the
+  // screen never reaches past them.
   int preparedColumns = 0;
   int preparedRows = 0;
 };
 
-// Back to the state at process start: blanks in the start attribute, cursor home
-// and hidden.
-void ResetScreen(ScreenBuffer& screen);
-// Follows the window's size (never below the minimum, never above capacity); the
-// cells keep their contents and the cursor is kept inside. A screen still all zero is
-// reset first, so the first call sets it up.
+// Follows the window's size (never below the minimum, never above capacity): the
+// cells the window covers for the first time become blanks in the start attribute,
+// the others keep their contents, and the cursor is kept inside.
 void ResizeScreen(ScreenBuffer& screen, int windowColumns, int windowRows);
 // Blanks every row (its first kClearWidth columns) in the current attribute and
 // homes the cursor.

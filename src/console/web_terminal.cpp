@@ -24,7 +24,9 @@
 
 // The page's side, as JavaScript run in the page. Each call finds the host the page
 // passed to this instance of the game, so a new game after an ended one talks to the
-// same widget through a fresh instance.
+// same widget through a fresh instance. The bodies are JavaScript, which the C++
+// formatter would break.
+// clang-format off
 
 // Copies the bytes: the widget parses its input later, and the game's output buffer
 // is filled again by then.
@@ -69,6 +71,7 @@ EM_JS(void, morvel_host_ended, (int code), {
 EM_JS(void, morvel_host_park, (), {
   Asyncify.handleSleep(() => {});
 });
+// clang-format on
 
 namespace console {
 namespace {
@@ -129,9 +132,7 @@ class WebTerminal final : public Terminal {
     return got;
   }
 
-  bool WaitInput(std::uint32_t ms) override {
-    return morvel_host_wait(ms, ms, 1) == kInput;
-  }
+  bool WaitInput(std::uint32_t ms) override { return morvel_host_wait(ms, ms, 1) == kInput; }
 
   // A key that ends a resting pause comes after the pause's own length: the whole time
   // has passed.
@@ -140,13 +141,9 @@ class WebTerminal final : public Terminal {
     return morvel_host_wait(ms, resting ? kRestingPauseMs : ms, 0) != kResized;
   }
 
-  std::uint64_t NowMs() override {
-    return static_cast<std::uint64_t>(emscripten_get_now());
-  }
+  std::uint64_t NowMs() override { return static_cast<std::uint64_t>(emscripten_get_now()); }
 
-  WindowSize Size() override {
-    return size_;
-  }
+  WindowSize Size() override { return size_; }
 
   bool TakeRepaint() override {
     if (morvel_host_take_resize() == 0) return false;
@@ -155,9 +152,7 @@ class WebTerminal final : public Terminal {
     return true;
   }
 
-  void SetExitRow(std::uint16_t row) override {
-    exitRow_ = row;
-  }
+  void SetExitRow(std::uint16_t row) override { exitRow_ = row; }
 
   // The widget is left as a terminal is when a program ends: its own colours, the cursor
   // shown at the start of the row below the picture, synchronized output and bracketed
@@ -187,7 +182,7 @@ class WebTerminal final : public Terminal {
   }
 
   WindowSize size_ = kFallbackSize;
-  int exitRow_ = -1;  // none given yet: the cursor stays where it is
+  int exitRow_ = -1;                  // none given yet: the cursor stays where it is
   std::uint64_t lastActivityMs_ = 0;  // the last output, input or resize
 };
 

@@ -130,17 +130,23 @@ void StartInVillage(PtySession& game) {
   EXPECT_TRUE(HeroAt(game, kVillageStart)) << game.Screen();
 }
 
-// From the village's start column to the forest door, then Up into Forest 1.
-void WalkIntoForest(PtySession& game) {
-  // A new game's first five presses only get the hero going.
-  for (int press = 0; press < 5; ++press) ASSERT_TRUE(Press(game, kRight));
-  for (int column = kVillageStart + 1; column <= kForestDoor; ++column) {
+// From `column` of the village, the hero already going, to the forest door and Up
+// into Forest 1.
+void WalkToTheForest(PtySession& game, int column) {
+  for (++column; column <= kForestDoor; ++column) {
     ASSERT_TRUE(Press(game, kRight));
     ASSERT_TRUE(WaitForHero(game, column)) << "after the press towards " << column;
   }
   ASSERT_TRUE(Press(game, kUp));
   ASSERT_TRUE(game.WaitFor([&] { return InForest1(game) && HeroAt(game, kForestMiddleDoor); }, 3s))
       << game.Screen();
+}
+
+// From the village's start column to the forest door, then Up into Forest 1.
+void WalkIntoForest(PtySession& game) {
+  // A new game's first five presses only get the hero going.
+  for (int press = 0; press < 5; ++press) ASSERT_TRUE(Press(game, kRight));
+  ASSERT_NO_FATAL_FAILURE(WalkToTheForest(game, kVillageStart));
 }
 
 // From Forest 1's middle door to the first battle of a new game: walking in the
@@ -161,7 +167,40 @@ void WalkIntoFirstBattle(PtySession& game) {
       << game.Screen();
 }
 
-TEST(GameEndToEnd, VillageToForestAndBack) {
+// A message waits for any key; meanwhile a resize, a stop from outside and a Ctrl+Z
+// that cannot stop (the game leads its own session here) each bring the right picture
+// back without a key. The key then still answers the message (the caller checks).
+void RepaintWhileTheMessageWaits(PtySession& game, const char* message) {
+  game.Resize(60, 15);
+  EXPECT_TRUE(game.WaitForTextAnywhere("needs a terminal", 100ms)) << game.Screen();
+  game.Resize(120, 30);
+  EXPECT_TRUE(game.WaitFor(
+      [&] { return game.Text(0, 11, 39) == message && game.Text(11, 2, 5) == "Slime"; }, 100ms))
+      << game.Screen();
+
+  game.Signal(SIGSTOP);
+  game.WriteToTerminal("\x1b[H\x1b[2Jsomething else was here");
+  ASSERT_TRUE(game.WaitForText(0, 0, "something else", 1s));
+  game.Signal(SIGCONT);
+  EXPECT_TRUE(game.WaitFor(
+      [&] { return game.Text(0, 11, 39) == message && !game.ScreenContains("something"); }, 1s))
+      << game.Screen();
+
+  const std::size_t clears = game.Output().size();
+  game.Signal(SIGTSTP);
+  EXPECT_TRUE(game.WaitFor(
+      [&] {
+        return game.Output().find("\x1b[2J", clears) != std::string::npos &&
+               game.Text(0, 11, 39) == message;
+      },
+      1s))
+      << game.Screen();
+}
+
+// One game from the village into the forest and back, then out again to the first
+// random battle: one round of combat, a message that waits through a resize and two
+// stops, and a flight. One start for all of it, so the intro's pauses are paid once.
+TEST(GameEndToEnd, VillageToForestAndBackThenTheFirstBattle) {
   PtySession game(MORVEL_BINARY);
   ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
   ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
@@ -189,23 +228,21 @@ TEST(GameEndToEnd, VillageToForestAndBack) {
   EXPECT_EQ(game.Text(26, 3, 94), Padded("", 94)) << "a depth mark left in the village";
   EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
   EXPECT_EQ(game.Row(13), Padded(kStatsSecond));
-}
 
-TEST(GameEndToEnd, FirstForestBattleOneTackleThenRunAway) {
-  PtySession game(MORVEL_BINARY);
-  ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
-  ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
-
+  // Out again: neither the village nor standing on the forest's door drew anything,
+  // so this is still a new game's first battle.
+  ASSERT_NO_FATAL_FAILURE(WalkToTheForest(game, kForestMiddleDoor));
   ASSERT_NO_FATAL_FAILURE(WalkIntoFirstBattle(game));
   EXPECT_EQ(game.Text(6, 7, 3), kName);
   EXPECT_EQ(CellsWithBackground(game, 7, 18, 27, kHpCell), 10) << "the hero's bar, 200 of 200";
   EXPECT_EQ(CellsWithBackground(game, 8, 23, 27, kManaCell), 5) << "five mana cells";
 
   // Tackle: 15 attack against the Slime's 10 defense, then its 10 against our 3.
+  constexpr const char* kMessage = "You cause 5 damage to the enemy.  > z <";
   ASSERT_TRUE(Press(game, kZ));
-  ASSERT_TRUE(game.WaitForText(0, 11, "You cause 5 damage to the enemy.  > z <", 3s))
-      << game.Screen();
+  ASSERT_TRUE(game.WaitForText(0, 11, kMessage, 3s)) << game.Screen();
   EXPECT_EQ(CellsWithBackground(game, 4, 35, 44, kHpCell), 9) << "the Slime at 195 of 200";
+  ASSERT_NO_FATAL_FAILURE(RepaintWhileTheMessageWaits(game, kMessage));
   ASSERT_TRUE(Press(game, kZ));
   ASSERT_TRUE(game.WaitForText(0, 11, "Enemy attack you ! cause 7 damage to you. > z <", 3s))
       << game.Screen();
@@ -238,7 +275,7 @@ TEST(GameEndToEnd, FirstForestBattleOneTackleThenRunAway) {
 // Every cell of the window holds a console colour, none the terminal's own; on the
 // map screens the background is palette black throughout. Battle bars have their
 // own backgrounds.
-::testing::AssertionResult BlackWindow(const PtySession& game, bool barsAllowed = false) {
+::testing::AssertionResult BlackCells(const PtySession& game, bool barsAllowed) {
   for (int row = 0; row < game.Rows(); ++row) {
     for (int column = 0; column < game.Columns(); ++column) {
       const e2e::CellView cell = game.Cell(column, row);
@@ -254,6 +291,13 @@ TEST(GameEndToEnd, FirstForestBattleOneTackleThenRunAway) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// BlackCells once the screen's picture has come in whole: the text a test waits for
+// may arrive in an earlier read than the picture's last rows.
+::testing::AssertionResult BlackWindow(PtySession& game, bool barsAllowed = false) {
+  game.WaitFor([&] { return static_cast<bool>(BlackCells(game, barsAllowed)); }, 1s);
+  return BlackCells(game, barsAllowed);
 }
 
 // A terminal with a light theme shows the same black window as a dark one, on every
@@ -286,48 +330,6 @@ TEST(GameEndToEnd, ALightThemedTerminalShowsTheBlackWindowAndTheCursorOnlyForLin
   ASSERT_NO_FATAL_FAILURE(WalkIntoFirstBattle(game));
   EXPECT_TRUE(BlackWindow(game, true)) << "battle";
   EXPECT_FALSE(game.CursorVisible()) << "battle";
-}
-
-// A message waits for any key; meanwhile a resize, a stop from outside and a Ctrl+Z
-// that cannot stop (the game leads its own session here) each bring the right picture
-// back without a key, and the key then still answers the message.
-TEST(GameEndToEnd, AWaitingMessageRepaintsWithoutAKey) {
-  PtySession game(MORVEL_BINARY);
-  ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
-  ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
-  ASSERT_NO_FATAL_FAILURE(WalkIntoFirstBattle(game));
-  constexpr const char* kMessage = "You cause 5 damage to the enemy.  > z <";
-  ASSERT_TRUE(Press(game, kZ));
-  ASSERT_TRUE(game.WaitForText(0, 11, kMessage, 3s)) << game.Screen();
-
-  game.Resize(60, 15);
-  EXPECT_TRUE(game.WaitForTextAnywhere("needs a terminal", 100ms)) << game.Screen();
-  game.Resize(120, 30);
-  EXPECT_TRUE(game.WaitFor(
-      [&] { return game.Text(0, 11, 39) == kMessage && game.Text(11, 2, 5) == "Slime"; }, 100ms))
-      << game.Screen();
-
-  game.Signal(SIGSTOP);
-  game.WriteToTerminal("\x1b[H\x1b[2Jsomething else was here");
-  ASSERT_TRUE(game.WaitForText(0, 0, "something else", 1s));
-  game.Signal(SIGCONT);
-  EXPECT_TRUE(game.WaitFor(
-      [&] { return game.Text(0, 11, 39) == kMessage && !game.ScreenContains("something"); }, 1s))
-      << game.Screen();
-
-  const std::size_t clears = game.Output().size();
-  game.Signal(SIGTSTP);
-  EXPECT_TRUE(game.WaitFor(
-      [&] {
-        return game.Output().find("\x1b[2J", clears) != std::string::npos &&
-               game.Text(0, 11, 39) == kMessage;
-      },
-      1s))
-      << game.Screen();
-
-  ASSERT_TRUE(Press(game, kZ));
-  EXPECT_TRUE(game.WaitForText(0, 11, "Enemy attack you ! cause 7 damage to you. > z <", 3s))
-      << game.Screen();
 }
 
 }  // namespace

@@ -139,8 +139,9 @@ std::map<std::string, std::string> Dependencies(const std::string& list) {
 }
 
 // The .deb of this build tree: the same three files under /usr, section games, and the C
-// and C++ runtimes as the only dependencies, at versions that cover what the binary needs.
-TEST(Package, DebHoldsTheGameAndItsManPageAndNeedsOnlyTheRuntimes) {
+// and C++ runtimes and the terminfo library as the only dependencies, at versions that
+// cover what the binary needs.
+TEST(Package, DebHoldsTheGameAndItsManPageAndNeedsOnlyTheRuntimesAndTerminfo) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
   // cpack rewrites the tree's install list with the package's /usr paths; put back the list
@@ -176,8 +177,10 @@ TEST(Package, DebHoldsTheGameAndItsManPageAndNeedsOnlyTheRuntimes) {
   EXPECT_EQ(RunCommand("dpkg-deb -f " + Quote(deb.string()) + " Package").output, "morvel\n");
   const std::string depends = RunCommand("dpkg-deb -f " + Quote(deb.string()) + " Depends").output;
   const std::map<std::string, std::string> declared = Dependencies(depends);
-  ASSERT_EQ(declared.size(), 2u) << depends;
-  ASSERT_TRUE(declared.count("libc6") && declared.count("libstdc++6")) << depends;
+  ASSERT_EQ(declared.size(), 3u) << depends;
+  ASSERT_TRUE(declared.count("libc6") && declared.count("libstdc++6") &&
+              declared.count("libtinfo6"))
+      << depends;
 
   // What the binary really needs, as Debian's own tool reads it from the libraries it
   // loads and the symbol versions it asks for.
@@ -194,7 +197,7 @@ TEST(Package, DebHoldsTheGameAndItsManPageAndNeedsOnlyTheRuntimes) {
   const std::string computed =
       needs.output.substr(line + 15, needs.output.find('\n', line) - line - 15);
   for (const auto& [package, version] : Dependencies(computed)) {
-    if (package == "libc6" || package == "libstdc++6") {
+    if (declared.count(package) != 0) {
       const CommandResult covers = RunCommand(
           "dpkg --compare-versions " + Quote(declared.at(package)) + " ge " + Quote(version));
       EXPECT_EQ(covers.status, 0) << package << " (>= " << declared.at(package)

@@ -165,7 +165,7 @@ std::string ForeignSequence(const std::string& output) {
         for (const std::string& allowed : allowedPrivate) known |= body + final == allowed;
       } else {
         known = body.find_first_not_of("0123456789;") == std::string::npos &&
-                std::string("HABCDGJKm").find(final) != std::string::npos;
+                std::string("HABCDGJKXbm").find(final) != std::string::npos;
       }
       if (!known) return "foreign sequence CSI " + body + final;
       at = end + 1;
@@ -196,7 +196,8 @@ std::string ForeignSequence(const std::string& output) {
 }
 
 TEST(ForeignSequence, AcceptsTheRenderersOwnAndCatchesStrangers) {
-  EXPECT_EQ(ForeignSequence("\x1b[?2026h\x1b[2;5H\x1b[0;97;44mab\r\n\x1b[3A\xe2\x98\xba\x1b[0m"),
+  EXPECT_EQ(ForeignSequence(
+                "\x1b[?2026h\x1b[2;5H\x1b[0;97;44mab\x1b[12b\x1b[7X\r\n\x1b[3A\xe2\x98\xba\x1b[0m"),
             "");
   for (const char* stranger :
        {"\x1b]0;title\x07", "\x1b[?1000h", "\x07", "\xc2\x9b", "\x9b", "\xc3\x28", "\x1b[31;1x"}) {

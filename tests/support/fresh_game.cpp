@@ -1,7 +1,7 @@
 #include "support/fresh_game.h"
 
 #include "console/console_testing.h"
-#include "game/state/game_state.h"
+#include "state/game_state.h"
 
 namespace testsupport {
 

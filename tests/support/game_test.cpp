@@ -2,9 +2,9 @@
 
 #include "console/console.h"
 #include "console/console_testing.h"
-#include "game/front/front.h"
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
+#include "front/front.h"
+#include "state/frame.h"
+#include "state/game_state.h"
 #include "support/fresh_game.h"
 
 namespace testsupport {

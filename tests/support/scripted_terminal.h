@@ -50,13 +50,15 @@ class ScriptedTerminal : public console::Terminal {
   bool TakeRepaint() override;
   void SetExitRow(std::uint16_t row) override { exitRow = row; }
   [[noreturn]] void Exit(int code) override;
+  console::TerminalCapabilities Capabilities() override { return capabilities; }
 
-  std::string output;                 // every byte written, in order
-  std::size_t writeCalls = 0;         // how many Write calls made it
-  std::string pending;                // released input not yet read
-  std::uint64_t clock = 0;            // virtual milliseconds
-  std::vector<std::uint32_t> sleeps;  // every Sleep's length, in order
-  int exitRow = -1;                   // last SetExitRow
+  std::string output;                          // every byte written, in order
+  std::size_t writeCalls = 0;                  // how many Write calls made it
+  std::string pending;                         // released input not yet read
+  std::uint64_t clock = 0;                     // virtual milliseconds
+  std::vector<std::uint32_t> sleeps;           // every Sleep's length, in order
+  int exitRow = -1;                            // last SetExitRow
+  console::TerminalCapabilities capabilities;  // what the renderer may send (none)
   // Called by every Sleep before it releases a chunk, with the pause's length: the
   // moment a frame's picture is complete, for tests that watch every frame. A Resize
   // or RequestRepaint made here cuts the sleep short, as a signal would.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/state/frame.h"
+#include "state/frame.h"
 
 namespace battle {
 

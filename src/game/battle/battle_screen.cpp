@@ -1,11 +1,11 @@
 // The battle screen and its loop: the picture, the enemy's sprite and name, both
 // hit-point bars and the mana cells, redrawn whole on every frame. A map screen
 // calls RunBattle; the combat procedures call the drawing ones between frames.
+#include "battle/battle.h"
+#include "battle/battle_layout.h"
 #include "console/console.h"
-#include "game/battle/battle.h"
-#include "game/battle/battle_layout.h"
-#include "game/state/game_state.h"
-#include "game/state/layout.h"
+#include "state/game_state.h"
+#include "state/layout.h"
 
 namespace battle {
 

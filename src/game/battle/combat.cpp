@@ -3,10 +3,10 @@
 // the hero's death and respawn. RunBattle hands each frame to BattleMenuStep.
 #include <cstdint>
 
+#include "battle/battle.h"
+#include "battle/battle_layout.h"
 #include "console/console.h"
-#include "game/battle/battle.h"
-#include "game/battle/battle_layout.h"
-#include "game/state/game_state.h"
+#include "state/game_state.h"
 
 namespace battle {
 

@@ -3,11 +3,11 @@
 // story after the first level-up won against the boss. The hero's hit calls these.
 #include <cstdint>
 
+#include "battle/battle.h"
 #include "console/console.h"
-#include "game/battle/battle.h"
-#include "game/state/game_state.h"
-#include "game/state/stats_lines.h"
-#include "game/story/story.h"
+#include "state/game_state.h"
+#include "state/stats_lines.h"
+#include "story/story.h"
 
 namespace battle {
 

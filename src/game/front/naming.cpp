@@ -1,9 +1,9 @@
 // Hero naming and test mode. AskHeroName runs once, between the title and the
 // village; it shows the intro story before the name can switch on test mode.
 #include "console/console.h"
-#include "game/front/front.h"
-#include "game/state/game_state.h"
-#include "game/story/story.h"
+#include "front/front.h"
+#include "state/game_state.h"
+#include "story/story.h"
 
 namespace front {
 

@@ -1,10 +1,10 @@
 // Program flow and the title menu: the animated START / EXIT box that opens the
 // game. The menu runs once per process; EXIT is the only way the game ends itself.
 #include "console/console.h"
-#include "game/front/front.h"
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
-#include "game/world/world.h"
+#include "front/front.h"
+#include "state/frame.h"
+#include "state/game_state.h"
+#include "world/world.h"
 
 namespace front {
 

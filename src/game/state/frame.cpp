@@ -1,8 +1,8 @@
-#include "game/state/frame.h"
+#include "state/frame.h"
 
 #include "console/console.h"
-#include "game/state/game_state.h"
-#include "game/state/layout.h"
+#include "state/game_state.h"
+#include "state/layout.h"
 
 namespace state {
 

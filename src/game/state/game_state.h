@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/state/frame.h"
+#include "state/frame.h"
 
 namespace state {
 

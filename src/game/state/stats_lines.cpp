@@ -1,10 +1,10 @@
-#include "game/state/stats_lines.h"
+#include "state/stats_lines.h"
 
 #include <cstdint>
 
 #include "console/console.h"
-#include "game/state/game_state.h"
-#include "game/state/layout.h"
+#include "state/game_state.h"
+#include "state/layout.h"
 
 namespace state {
 

@@ -1,7 +1,7 @@
-#include "game/story/story.h"
+#include "story/story.h"
 
 #include "console/console.h"
-#include "game/state/game_state.h"
+#include "state/game_state.h"
 
 namespace story {
 

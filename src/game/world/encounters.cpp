@@ -1,10 +1,10 @@
 // Random encounters: the roll every move of the hero makes on a map screen, with
 // the rule of the zone he is in. The rolls are the only users of the generator, so
 // the order of battles follows from the moves made where encounters are on.
+#include "battle/battle.h"
 #include "console/console.h"
-#include "game/battle/battle.h"
-#include "game/state/game_state.h"
-#include "game/world/world.h"
+#include "state/game_state.h"
+#include "world/world.h"
 
 namespace world {
 

@@ -1,14 +1,14 @@
 // The forest maze behind the village and the three special places off it: seven
 // forest screens told apart only by their depth marks, Slime's Home, the Cemetery
 // and the Castle. Each screen is its own loop, entered from the door the hero used.
+#include "battle/battle.h"
 #include "console/console.h"
-#include "game/battle/battle.h"
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
-#include "game/state/layout.h"
-#include "game/state/stats_lines.h"
-#include "game/world/map_screen.h"
-#include "game/world/world.h"
+#include "state/frame.h"
+#include "state/game_state.h"
+#include "state/layout.h"
+#include "state/stats_lines.h"
+#include "world/map_screen.h"
+#include "world/world.h"
 
 namespace world {
 

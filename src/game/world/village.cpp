@@ -1,12 +1,12 @@
 // The village, the hub of the world, and what every map screen shares: the first
 // half of a frame, the hero's movement with its start-up rule and the hero sprite.
 #include "console/console.h"
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
-#include "game/state/layout.h"
-#include "game/state/stats_lines.h"
-#include "game/world/map_screen.h"
-#include "game/world/world.h"
+#include "state/frame.h"
+#include "state/game_state.h"
+#include "state/layout.h"
+#include "state/stats_lines.h"
+#include "world/map_screen.h"
+#include "world/world.h"
 
 namespace world {
 

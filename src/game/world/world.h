@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "game/state/frame.h"
-#include "game/state/game_state.h"
+#include "state/frame.h"
+#include "state/game_state.h"
 
 namespace world {
 

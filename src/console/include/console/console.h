@@ -1,10 +1,12 @@
 // The console operations the game is written against: screen output, keyboard
 // polling and waiting, line input, pauses and the random-number generator. Game
 // code calls only these; the screen model, renderer, key decoder and terminal
-// behind them live in this folder.
+// behind them are src/console's own and out of the game's include path.
 #pragma once
 
 #include <cstdint>
+
+#include "console/key_codes.h"
 
 namespace console {
 
@@ -13,14 +15,6 @@ class Terminal;
 // An 8-bit console colour attribute: low nibble foreground, high nibble background;
 // within each nibble bit 0 blue, bit 1 green, bit 2 red, bit 3 intensity.
 using TextAttribute = std::uint8_t;
-
-// The key codes of the PC keyboard (after TranslateKey); 0 when nothing was read.
-using ScanCode = std::uint8_t;
-inline constexpr ScanCode kScanUp = 0x48;
-inline constexpr ScanCode kScanDown = 0x50;
-inline constexpr ScanCode kScanLeft = 0x4B;
-inline constexpr ScanCode kScanRight = 0x4D;
-inline constexpr ScanCode kScanZ = 0x2C;
 
 // What PollKey and WaitKey yield.
 struct KeyEvent {
@@ -35,18 +29,11 @@ struct TranslatedKey {
   std::uint8_t character = 0;
 };
 
-// Modifier bits of a key record, as the console reports them.
-inline constexpr std::uint32_t kRightAltPressed = 0x0001;
-inline constexpr std::uint32_t kLeftAltPressed = 0x0002;
-inline constexpr std::uint32_t kRightCtrlPressed = 0x0004;
-inline constexpr std::uint32_t kLeftCtrlPressed = 0x0008;
-inline constexpr std::uint32_t kShiftPressed = 0x0010;
-
 // The layer's own variables that outlive every call.
 struct ConsoleState {
   bool consoleReady = false;     // the terminal has been taken over
   std::uint32_t randomSeed = 1;  // generator state, replaced by every NextRandom
-  std::uint32_t lineCount = 0;   // bytes the last ReadLine took, then characters kept
+  std::uint32_t lineCount = 0;   // characters the last ReadLine stored
 };
 extern ConsoleState consoleState;
 

@@ -13,6 +13,16 @@ struct WindowSize {
   std::uint16_t rows;
 };
 
+// What the terminal can do beyond the sequences that are safe everywhere, as its
+// terminfo description says. The default, nothing, is right for any terminal.
+struct TerminalCapabilities {
+  // Back-colour erase: an erase fills with the current background, so a run of the
+  // console's coloured blanks can be erased instead of sent as spaces.
+  bool backColourErase = false;
+  // CSI n b repeats the glyph just sent n more times.
+  bool repeat = false;
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -49,6 +59,10 @@ class Terminal {
   // The screen row just below the game's lowest output so far: where the cursor is
   // left when the terminal is restored, so the shell prompt lands below the picture.
   virtual void SetExitRow(std::uint16_t row) = 0;
+
+  // What the renderer may send beyond the safe set. A terminal with no terminfo
+  // description of its own states its capabilities here; the default is the safe set.
+  virtual TerminalCapabilities Capabilities() { return {}; }
 
   // Ends the process with `code` after the terminal has been restored.
   [[noreturn]] virtual void Exit(int code) = 0;

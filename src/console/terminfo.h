@@ -1,0 +1,13 @@
+// The terminal's capabilities as its terminfo description gives them. PosixTerminal
+// asks once at start, for the TERM it runs under.
+#pragma once
+
+#include "console/terminal.h"
+
+namespace console {
+
+// Reads the description of `term` (no output, errors kept quiet): back-colour erase
+// ("bce") and repeat ("rep"). A missing or unreadable description gives the safe set.
+TerminalCapabilities ReadTerminfo(const char* term);
+
+}  // namespace console

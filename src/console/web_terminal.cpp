@@ -152,6 +152,11 @@ class WebTerminal final : public Terminal {
     return true;
   }
 
+  // The widget has no terminfo description to ask. It fills the erases the renderer
+  // sends (ED, EL, ECH) with the current background and repeats a glyph with CSI n b;
+  // the browser tests check both on the page's own widget.
+  TerminalCapabilities Capabilities() override { return {.backColourErase = true, .repeat = true}; }
+
   void SetExitRow(std::uint16_t row) override { exitRow_ = row; }
 
   // The widget is left as a terminal is when a program ends: its own colours, the cursor

@@ -186,6 +186,85 @@ describe("the game's page in a browser", () => {
     await page.close();
   });
 
+  // The page's terminal tells the renderer that it may erase blanks and repeat glyphs
+  // (web_terminal.cpp): a widget of the page's own kind must fill every erase the
+  // renderer sends with the current background, and repeat the glyph before CSI n b.
+  test("the widget erases in the current background and repeats; the game's frames use both",
+       async () => {
+    const { page, errors } = await openGame(browser);
+    const cells = await page.evaluate(async () => {
+      const Terminal = window.term.constructor;
+      const box = document.createElement("div");
+      document.body.appendChild(box);
+      const widget = new Terminal({ cols: 12, rows: 5, scrollback: 1 });
+      widget.open(box);
+      const write = (text) => new Promise((done) => widget.write(text, done));
+      await write("\x1b[0;37;40m\x1b[H\x1b[2J");  // the renderer's clear: all black
+      await write("\x1b[0;37;44m\x1b[H\x1b[2J");  // and once more in blue
+      await write("\x1b[2;5H\x1b[0;97;101m\x1b[K");  // the rest of row 2, light red
+      await write("\x1b[3;3H\x1b[0;37;42m\x1b[3X");  // three cells of row 3, green
+      await write("\x1b[4;2H\x1b[0;93;45mx\x1b[4b");  // x and four more, on magenta
+      await write("\x1b[5;1H\x1b[0;37;46m\x1b[J");  // row 5 to the end, cyan
+      const buffer = widget.buffer.active;
+      const rows = [];
+      for (let y = 0; y < 5; ++y) {
+        const line = buffer.getLine(buffer.baseY + y);
+        let row = "";
+        for (let x = 0; x < 12; ++x) {
+          const cell = line.getCell(x);
+          row += `${cell.getChars() || " "}${cell.isBgPalette() ? cell.getBgColor().toString(16) : "?"}`;
+        }
+        rows.push(row);
+      }
+      widget.dispose();
+      box.remove();
+      return rows;
+    });
+    const row = (...runs) => runs.map(([text, colour]) => [...text].map((c) => c + colour).join("")).join("");
+    assert.deepEqual(cells, [
+      row(["            ", "4"]),
+      row(["    ", "4"], ["        ", "9"]),
+      row(["  ", "4"], ["   ", "2"], ["       ", "4"]),
+      row([" ", "4"], ["xxxxx", "5"], ["      ", "4"]),
+      row(["            ", "6"]),
+    ]);
+
+    // The game's own frames, as the page sends them to the widget: the repaint after a
+    // resize repeats the title's dashes, and the name prompt erases the title.
+    const game = new GamePage(page);
+    await expectScreen(game, (s) => s.contains("--START--"), "the title", 5000);
+    await page.evaluate(() => {
+      const host = window.morvel;
+      const write = host.write.bind(host);
+      const decoder = new TextDecoder();
+      window.sentText = "";
+      host.write = (bytes) => {
+        window.sentText += decoder.decode(bytes);
+        write(bytes);
+      };
+    });
+    await page.setViewport({ width: 400, height: 300 });
+    await expectScreen(game, (s) => s.contains("needs a terminal"), "the notice");
+    await page.setViewport(WINDOW);
+    const title = await expectScreen(game, (s) => s.columns === 120 && s.contains("--START--"),
+                                     "the title after the resize");
+    assert.equal(title.text(4, 1, 32), "-".repeat(32));
+    assert.match(await page.evaluate(() => window.sentText), /-\x1b\[\d+b/, "a repeat");
+    await page.evaluate(() => {
+      window.sentText = "";
+    });
+    await game.press("z");
+    const prompt = await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :",
+                                      "the name prompt");
+    assert.match(await page.evaluate(() => window.sentText), /\x1b\[(\d*X|K)/, "an erase");
+    assert.equal(prompt.contains("START"), false, `${prompt}`);
+    for (let y = 0; y < 30; ++y) {
+      assert.equal(prompt.cellsWithBackground(y, 0, 119, 0), 120, `row ${y} all black`);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test("title, naming, intro, village, Forest 1 and back to the village", async () => {
     const { page, errors } = await openGame(browser);
     const game = new GamePage(page);

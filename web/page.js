@@ -81,6 +81,7 @@ class GameHost {
     this.resized = false;
     this.waitDone = null;
     this.waitForInput = false;
+    this.waitKeyAfter = Infinity;
     this.waitTimer = 0;
     this.waitTimeUp = () => this.wake(0);
     this.running = false;
@@ -129,21 +130,36 @@ class GameHost {
   }
 
   // Calls done(end) once: 0 when the time is up, 1 for input, 2 for a resize. A wait for
-  // input ends at the first key too; a sleep lets keys wait. One wait at a time, some
-  // thirty a second: nothing is made anew for each.
-  wait(ms, forInput, done) {
+  // input ends at the first key; a sleep ends after `longest` ms, or at a key once `ms`
+  // have passed (web_terminal.cpp stretches the pauses of a screen at rest so). One wait
+  // at a time, some thirty a second: nothing is made anew for each.
+  wait(ms, longest, forInput, done) {
     if (forInput && this.count > 0) {
       done(1);
       return;
     }
     this.waitDone = done;
     this.waitForInput = forInput;
-    this.waitTimer = setTimeout(this.waitTimeUp, ms);
+    this.waitKeyAfter = longest > ms ? performance.now() + ms : Infinity;
+    this.waitTimer = setTimeout(this.waitTimeUp, longest);
   }
 
-  // A key during a wait for input ends it.
+  // A key during a wait.
   keyArrived() {
-    if (this.waitDone !== null && this.waitForInput) this.wake(1);
+    if (this.waitDone === null) return;
+    if (this.waitForInput) {
+      this.wake(1);
+      return;
+    }
+    if (this.waitKeyAfter === Infinity) return;
+    const left = this.waitKeyAfter - performance.now();
+    this.waitKeyAfter = Infinity;
+    if (left <= 0) {
+      this.wake(0);
+    } else {
+      clearTimeout(this.waitTimer);
+      this.waitTimer = setTimeout(this.waitTimeUp, left);
+    }
   }
 
   wake(end) {

@@ -2,7 +2,7 @@
 //   size       build/web/morvel.html, raw and gzipped (budget: 200 KB gzipped)
 //   load       navigation start to the first title frame drawn (budget: under 300 ms)
 //   key        a key's keydown to the frame that shows the hero moved (budget: median
-//              within one game frame, 30 ms)
+//              within one game frame, 30 ms), walking and after the screen came to rest
 //   idle CPU   the whole browser, every process, idle on the village screen, against
 //              the same browser showing a page with the bare widget (budget: within one
 //              point of a core)
@@ -26,6 +26,8 @@ const pageUrl = pathToFileURL(pagePath).href;
 
 const LOADS = 10;
 const STEPS = 60;
+const RESTED_STEPS = 8;
+const REST_MS = 1500;
 const IDLE_MS = 10000;
 const IDLE_RUNS = 3;
 
@@ -136,7 +138,14 @@ async function keyToHero() {
       // The next key comes a little later, as a player's would, not on the frame's edge.
       await sleep(7 + (i * 13) % 23);
     }
-    return await page.evaluate(() => window.benchMarks.keyToHero);
+    const walking = await page.evaluate(() => window.benchMarks.keyToHero.slice());
+    // The first key after the screen came to rest, when the page sleeps longest.
+    for (let i = 0; i < RESTED_STEPS; ++i) {
+      await sleep(REST_MS + (i * 37) % 250);
+      await step(i % 2 === 0 ? "ArrowRight" : "ArrowLeft");
+    }
+    const rested = await page.evaluate((n) => window.benchMarks.keyToHero.slice(n), walking.length);
+    return { walking, rested };
   } finally {
     await browser.close();
   }
@@ -224,7 +233,7 @@ const size = sizes();
 console.error("measuring page loads...");
 const loadTimes = await loads();
 console.error("measuring key to hero...");
-const keyTimes = await keyToHero();
+const { walking: keyTimes, rested: restedTimes } = await keyToHero();
 console.error("measuring idle CPU (game page, the bare widget, the widget with a timer loop)...");
 const gameIdle = await idleCpu(pageUrl, async (page) => intoVillage(new GamePage(page)));
 const bare = barePage();
@@ -247,6 +256,7 @@ console.log(`|---|--:|---|`);
 console.log(`| morvel.html, raw / gzipped (KB) | ${(size.raw / 1000).toFixed(1)} / ${(size.gzipped / 1000).toFixed(1)} | 200 KB gzipped |`);
 console.log(`| load to first title frame, median / max of ${LOADS} (ms) | ${ms(median(loadTimes))} / ${ms(Math.max(...loadTimes))} | under 300 ms |`);
 console.log(`| key to redrawn hero, median / p90 / max of ${keyTimes.length} (ms) | ${ms(median(keyTimes))} / ${ms(percentile(keyTimes, 90))} / ${ms(Math.max(...keyTimes))} | median within 30 ms |`);
+console.log(`| the same, first key after ${REST_MS / 1000} s at rest, median / max of ${restedTimes.length} (ms) | ${ms(median(restedTimes))} / ${ms(Math.max(...restedTimes))} | |`);
 console.log(`| idle CPU of the whole browser, village screen (% of a core, median of ${IDLE_RUNS}) | ${gameCpu.toFixed(2)} (${runs(gameIdle)}) | |`);
 console.log(`| idle CPU of the whole browser, bare widget (% of a core, median of ${IDLE_RUNS}) | ${bareCpu.toFixed(2)} (${runs(bareIdle)}) | |`);
 console.log(`| idle CPU of the whole browser, bare widget and an empty 30 ms timer loop | ${loopCpu.toFixed(2)} (${runs(loopIdle)}) | |`);

@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { launch, openGame, PAGE_PATH, WINDOW } from "./browser.mjs";
 import { GamePage } from "./game_page.mjs";
@@ -36,6 +37,9 @@ const LIGHT_BLUE = [0, 0, 255];
 
 const TACKLE_MESSAGE = "You cause 5 damage to the enemy.  > z <";
 const ENEMY_MESSAGE = "Enemy attack you ! cause 7 damage to you. > z <";
+
+// More than the page's wait before it takes a screen where nothing moves as at rest.
+const REST_MS = 1500;
 
 const padded = (text, columns = 120) => text.padEnd(columns, " ");
 
@@ -75,6 +79,9 @@ async function startInVillage(game) {
   await game.press("Enter");
 
   const village = await expectScreen(game, (s) => s.row(14) === padded(HELP), "the village");
+  // Long enough for the page to let a screen at rest sleep longer (web_terminal.cpp): the
+  // walk then starts with keys that wake it.
+  await sleep(REST_MS);
   assert.equal(village.row(12), padded(STATS_FIRST));
   assert.equal(village.row(13), padded(STATS_SECOND));
   assert.equal(village.text(38, 4, 11), "To forest |");
@@ -307,8 +314,9 @@ describe("the game's page in a browser", () => {
                                       "the Tackle's message");
     assert.equal(tackle.cellsWithBackground(4, 35, 44, HP_CELL), 9, "the Slime at 195 of 200");
 
-    // While the message waits for its key, a window too small for the game shows the
-    // game's notice, and the picture comes back with the window's size.
+    // While the message waits for its key, at rest, a window too small for the game
+    // shows the game's notice, and the picture comes back with the window's size.
+    await sleep(REST_MS);
     await page.setViewport({ width: 400, height: 300 });
     const notice = await expectScreen(game, (s) => s.contains("needs a terminal"), "the notice");
     assert.ok(notice.columns < 78, `${notice.columns} columns in a 400 pixel window`);

@@ -1,6 +1,6 @@
 // The README's picture of the browser page (make web-screenshot): the real page,
 // build/web/morvel.html, in Debian's headless Chromium at 1280 x 720, walked by keys
-// into the first battle of a new game, as a PNG.
+// into Forest 1 of a new game, as a PNG.
 //
 //   node tools/screenshots/web_page.mjs docs/web.png
 import { setTimeout as sleep } from "node:timers/promises";
@@ -41,13 +41,6 @@ try {
   }
   await game.press("ArrowUp");
   await expect(game, (s) => s.text(12, 3, 4) === "mmmm" && heroAt(s, 29), "Forest 1");
-  // A new game's fifth step in the forest meets the Slime.
-  for (let column = 30; column < 34; ++column) {
-    await game.press("ArrowRight");
-    await expect(game, (s) => heroAt(s, column), `the hero on column ${column}`);
-  }
-  await game.press("ArrowRight");
-  await expect(game, (s) => s.contains("Slime") && s.text(30, 7, 2) === "->", "the battle");
   // The buffer is ahead of the picture by up to a frame of the widget's drawing.
   await sleep(200);
   await page.screenshot({ path: out });

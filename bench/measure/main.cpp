@@ -7,10 +7,11 @@
 // asserts nothing; a session that cannot be played (the game did not show what was
 // expected) ends the program with status 1 and says where.
 //
-//   morvel_measure [--dump <session>]... [game] [full-repaint game]
+//   morvel_measure [--dump <session>]... [--over BYTES] [game] [full-repaint game]
 //
 // --dump prints the first and the largest flush of a session or moment (by the start
-// of its name), ours and what ncurses wrote for the same screen on xterm-256color.
+// of its name), ours and what ncurses wrote for the same screen on xterm-256color;
+// with --over, every flush of it longer than BYTES (ours only).
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -598,6 +599,9 @@ std::string Escaped(const std::string& bytes) {
 
 // The first and the largest flush of the session whose name starts with `prefix`:
 // ours and what ncurses wrote for the same screen.
+// With --over: every flush of the session longer than this many bytes instead.
+std::size_t dumpOver = 0;
+
 void Dump(const std::string& prefix, const Run& ours, const std::string& output,
           const std::vector<Flush>& flushes, const std::vector<std::string>& curses) {
   std::vector<Session> all = ours.sessions;
@@ -613,6 +617,17 @@ void Dump(const std::string& prefix, const Run& ours, const std::string& output,
       }
     }
     if (first == flushes.size()) break;
+    if (dumpOver > 0) {
+      for (const Span& span : s.spans) {
+        for (std::size_t i = span.begin.flushes; i < span.end.flushes && i < curses.size(); ++i) {
+          if (flushes[i].bytes <= dumpOver) continue;
+          std::printf("\nflush %zu of \"%s\" (%zu bytes): %s\n", i, s.name.c_str(),
+                      flushes[i].bytes,
+                      Escaped(output.substr(flushes[i].offset, flushes[i].bytes)).c_str());
+        }
+      }
+      return;
+    }
     for (std::size_t i : {first, largest}) {
       const Flush& flush = flushes[i];
       std::printf("\n%s flush of \"%s\"\nours (%zu bytes):    %s\nncurses (%zu bytes): %s\n",
@@ -633,7 +648,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::vector<std::string> dumps;
   for (std::size_t i = 0; i + 1 < args.size();) {
-    if (args[i] == "--dump") {
+    if (args[i] == "--over") {
+      bench::dumpOver = std::stoul(args[i + 1]);
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    } else if (args[i] == "--dump") {
       dumps.push_back(args[i + 1]);
       args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
     } else {

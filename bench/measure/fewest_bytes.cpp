@@ -178,8 +178,14 @@ struct Step {
 class Search {
  public:
   Search(const ShownScreen& before, const ShownScreen& after, int columns, int rows,
-         TerminalClass terminal, const StreamState& start)
-      : before_(before), after_(after), w_(columns), h_(rows), terminal_(terminal), start_(start) {}
+         TerminalClass terminal, const StreamState& start, const SearchOptions& options)
+      : before_(before),
+        after_(after),
+        w_(columns),
+        h_(rows),
+        terminal_(terminal),
+        start_(start),
+        options_(options) {}
 
   FewestStream Run();
 
@@ -250,6 +256,7 @@ class Search {
   int h_;
   TerminalClass terminal_;
   StreamState start_;
+  SearchOptions options_;
   std::vector<Pen> pens_;
   std::map<std::pair<int, int>, int> penIndex_;
   std::vector<std::vector<int>> sgrCost_;
@@ -514,7 +521,7 @@ FewestStream Search::Run() {
   }
   std::vector<int> fills;
   for (const auto& [bg, count] : blanks) {
-    if (count < kEraseScreenCells) continue;
+    if (count < kEraseScreenCells || !options_.eraseScreen) continue;
     if (terminal_ == TerminalClass::kSafe && bg != -1) continue;
     fills.push_back(bg);
   }
@@ -645,7 +652,7 @@ FewestStream Search::Run() {
   if (after_.cursorVisible != before_.cursorVisible) {
     cursor = after_.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   }
-  if (after_.cursorVisible) {
+  if (after_.cursorVisible || options_.placeHiddenCursor) {
     cursor += Move(end.column, end.row, after_.cursorColumn, after_.cursorRow);
     stream.end.column = after_.cursorColumn;
     stream.end.row = after_.cursorRow;
@@ -669,8 +676,9 @@ ShownScreen FreshScreen(int columns, int rows) {
 }
 
 FewestStream FewestBytes(const ShownScreen& before, const ShownScreen& after, int columns, int rows,
-                         TerminalClass terminal, const StreamState& start) {
-  return Search(before, after, columns, rows, terminal, start).Run();
+                         TerminalClass terminal, const StreamState& start,
+                         const SearchOptions& options) {
+  return Search(before, after, columns, rows, terminal, start, options).Run();
 }
 
 }  // namespace bench

@@ -34,6 +34,13 @@ struct StreamState {
   int background = -1;
 };
 
+// What the search may leave out or must do beyond its class, to tell how much each
+// way of the renderer's costs.
+struct SearchOptions {
+  bool placeHiddenCursor = false;  // the cursor moved to its place even when hidden
+  bool eraseScreen = true;         // ED (to the end of the screen, or all of it) tried
+};
+
 struct FewestStream {
   std::string bytes;
   std::size_t cost = 0;  // what the search counted; equal to bytes.size()
@@ -43,7 +50,8 @@ struct FewestStream {
 // The fewest bytes from `before` to `after` (both `columns` x `rows`), starting from
 // `start` and using what `terminal` allows. Rows are drawn top to bottom.
 FewestStream FewestBytes(const ShownScreen& before, const ShownScreen& after, int columns, int rows,
-                         TerminalClass terminal, const StreamState& start);
+                         TerminalClass terminal, const StreamState& start,
+                         const SearchOptions& options = {});
 
 // A fresh terminal: no cell written, the terminal's own colours.
 ShownScreen FreshScreen(int columns, int rows);

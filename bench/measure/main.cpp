@@ -9,11 +9,12 @@
 // asserts nothing; a session that cannot be played (the game did not show what was
 // expected) ends the program with status 1 and says where.
 //
-//   morvel_measure [--dump <session>]... [game] [full-repaint game]
+//   morvel_measure [--dump <session>]... [--worst <n>] [game] [full-repaint game]
 //
 // --dump prints the first and the largest flush of a session or moment (by the start
 // of its name): ours, what ncurses wrote for the same screen on xterm-256color, and the
-// fewest-bytes stream for it.
+// fewest-bytes stream for it. --worst prints, for each terminal class, the n flushes
+// where ours sends the most bytes beyond the fewest, with both streams.
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -714,6 +715,7 @@ ByteKinds Kinds(std::string_view bytes) {
 // the game showed.
 struct FewestRun {
   const char* label;
+  TerminalClass terminal = TerminalClass::kSafe;
   const TermResult* result = nullptr;
   std::vector<std::size_t> bytes;    // per flush
   std::vector<std::string> streams;  // per flush
@@ -722,9 +724,11 @@ struct FewestRun {
   std::size_t wrong = 0;             // flushes whose stream did not give the screen
 };
 
-FewestRun Fewest(const char* label, const TermResult& result, TerminalClass terminal) {
+FewestRun Fewest(const char* label, const TermResult& result, TerminalClass terminal,
+                 const SearchOptions& options = {}) {
   FewestRun run;
   run.label = label;
+  run.terminal = terminal;
   run.result = &result;
   Emulator emulator(kColumns, kRows);
   ShownScreen before = FreshScreen(kColumns, kRows);
@@ -733,7 +737,8 @@ FewestRun Fewest(const char* label, const TermResult& result, TerminalClass term
   const std::size_t n = std::min(result.screens.size(), result.flushes.size());
   for (std::size_t i = 0; i < n; ++i) {
     const ShownScreen& after = result.screens[i];
-    const FewestStream stream = FewestBytes(before, after, kColumns, kRows, terminal, state);
+    const FewestStream stream =
+        FewestBytes(before, after, kColumns, kRows, terminal, state, options);
     emulator.Feed(stream.bytes);
     if (stream.cost != stream.bytes.size() ||
         !FirstDifference(emulator.Shown(), after, kColumns, kRows).empty()) {
@@ -802,6 +807,38 @@ const Session* Same(const Run& named, const Session* s, const Run& other) {
   return nullptr;
 }
 
+// The `count` flushes where ours sends the most bytes beyond the fewest, each with
+// the session it belongs to and both streams.
+void ReportWorst(const FewestRun& f, std::size_t count) {
+  const Run& run = f.result->run;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < f.bytes.size(); ++i) order.push_back(i);
+  auto excess = [&](std::size_t i) {
+    return static_cast<long>(f.result->flushes[i].bytes) - static_cast<long>(f.bytes[i]);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return excess(a) > excess(b); });
+  auto sessionOf = [&](std::size_t i) -> std::string {
+    for (const auto& [name, s] : Rows(run)) {
+      if (s == nullptr) continue;
+      for (const Span& span : s->spans) {
+        if (i >= span.begin.flushes && i < span.end.flushes) return name;
+      }
+    }
+    return "between sessions";
+  };
+  std::printf("\nthe %zu flushes with the most bytes beyond the fewest, %s (%s):\n", count, f.label,
+              run.term.c_str());
+  for (std::size_t k = 0; k < count && k < order.size(); ++k) {
+    const std::size_t i = order[k];
+    const Flush& flush = f.result->flushes[i];
+    std::printf("\nflush %zu (%s): ours %zu, fewest %zu\nours:   %s\nfewest: %s\n", i,
+                sessionOf(i).c_str(), flush.bytes, f.bytes[i],
+                Escaped(f.result->output.substr(flush.offset, flush.bytes)).c_str(),
+                Escaped(f.streams[i]).c_str());
+  }
+}
+
 void ReportFewest(const std::vector<FewestRun>& runs) {
   if (runs.empty()) return;
   const Run& named = runs.front().result->run;
@@ -834,6 +871,25 @@ void ReportFewest(const std::vector<FewestRun>& runs) {
     std::printf("fewest bytes, %s: %zu flushes, %zu whose stream did not give the game's screen\n",
                 f.label, f.bytes.size(), f.wrong);
   }
+  // What two of the renderer's ways cost: the cursor moved to the model's place at
+  // every flush though hidden, and no erase of the screen for a new picture.
+  std::printf(
+      "\n| whole play, fewest bytes if ... (ours / that) | cursor placed at every flush | "
+      "no screen erase |\n|---|--:|--:|");
+  for (const FewestRun& f : runs) {
+    const std::size_t ours = WholePlay(f.result->flushes, nullptr);
+    SearchOptions placed;
+    placed.placeHiddenCursor = true;
+    SearchOptions noErase;
+    noErase.eraseScreen = false;
+    std::size_t withPlace = 0;
+    std::size_t withoutErase = 0;
+    for (std::size_t b : Fewest(f.label, *f.result, f.terminal, placed).bytes) withPlace += b;
+    for (std::size_t b : Fewest(f.label, *f.result, f.terminal, noErase).bytes) withoutErase += b;
+    std::printf("\n| %s, %s | %s | %s |", f.label, f.result->run.term.c_str(),
+                FewestAgainst(withPlace, ours).c_str(), FewestAgainst(withoutErase, ours).c_str());
+  }
+  std::printf("\n");
   // Where the bytes go, ours against the fewest: blanks and other glyphs as text,
   // cursor motion, colours, erase and repeat, the rest.
   for (const FewestRun& f : runs) {
@@ -862,9 +918,13 @@ void ReportFewest(const std::vector<FewestRun>& runs) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::vector<std::string> dumps;
+  std::size_t worst = 0;
   for (std::size_t i = 0; i + 1 < args.size();) {
     if (args[i] == "--dump") {
       dumps.push_back(args[i + 1]);
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    } else if (args[i] == "--worst") {
+      worst = static_cast<std::size_t>(std::atoi(args[i + 1].c_str()));
       args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
     } else {
       ++i;
@@ -940,6 +1000,9 @@ int main(int argc, char** argv) {
   }
   for (const std::string& prefix : dumps) {
     bench::Dump(prefix, first.run, ourOutputs.front(), first.flushes, first.curses, firstFewest);
+  }
+  for (const bench::FewestRun& f : fewest) {
+    if (worst > 0) bench::ReportWorst(f, worst);
   }
 
   return 0;

@@ -675,8 +675,9 @@ TEST_P(CapabilityClassTest, TheGamesScreensShowAsTheModelHasThem) {
 }
 
 // A battle's first frame blanks the map below its top rows. Where an erase fills with
-// the background, the blank rest of the window is one erase below; elsewhere it is
-// sent as blanks (a light theme's white would show through an erase).
+// the background, the blanks are one erase (below, or of the window with the rest
+// drawn again); elsewhere they are sent as blanks (a light theme's white would show
+// through an erase).
 TEST_F(ConsoleRenderTest, ABlankRestOfTheWindowIsOneEraseWhereErasesFillWithTheBackground) {
   for (const bool backColourErase : {true, false}) {
     SCOPED_TRACE(backColourErase);
@@ -702,7 +703,9 @@ TEST_F(ConsoleRenderTest, ABlankRestOfTheWindowIsOneEraseWhereErasesFillWithTheB
     ExpectOnlyAllowedSequences(out, terminal().capabilities);
     if (backColourErase) {
       EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << out;
-      EXPECT_NE(out.find("\x1b[J"), std::string::npos) << out;
+      EXPECT_TRUE(out.find("\x1b[J") != std::string::npos ||
+                  out.find("\x1b[2J") != std::string::npos)
+          << out;
       EXPECT_LT(out.size(), 40u) << out;
     } else {
       EXPECT_GT(out.size(), 12u * 24u) << out;

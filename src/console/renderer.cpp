@@ -411,14 +411,33 @@ void AdvanceCursor(Renderer& r, std::size_t glyph, int end, WindowSize window) {
   }
 }
 
+// How many of the `count` cells from `column` to send as glyphs: all of them, or
+// those before the first cells inside that the terminal already shows right, when
+// there are enough of them that moving over is shorter than sending them again.
+int TextPart(const Cell* model, const Cell* sent, int column, int count) {
+  constexpr int kSkipped = 5;  // more than "ESC [ n C" costs
+  int right = 0;
+  for (int i = 1; i < count; ++i) {
+    right = LooksSame(model[column + i], sent[column + i]) ? right + 1 : 0;
+    if (right == kSkipped) return i - kSkipped + 1;
+  }
+  return count;
+}
+
 // Sends `count` cells from `column` that look alike the way Cheapest picks, with
 // the colours already set; returns how many cells it covered.
-int SendRun(Renderer& r, Terminal& terminal, const Cell& cell, int column, int count, int run,
-            bool lineEnd, bool screenEnd, WindowSize window) {
+int SendRun(Renderer& r, Terminal& terminal, const Cell& cell, int column, int count, int text,
+            int run, bool lineEnd, bool screenEnd, WindowSize window) {
   char glyph[4];
   const std::size_t len = EncodeGlyph(cell.character, glyph);
   const bool blank = IsBlank(cell.character);
-  const Way way = Cheapest(r, len, column, count, blank, lineEnd, screenEnd, window);
+  Way way = Cheapest(r, len, column, count, blank, lineEnd, screenEnd, window);
+  if (way == Way::kText && text < count) {
+    // Sent cell by cell, the stretch ends before the cells inside it that are already
+    // right: moving over them is shorter.
+    count = text;
+    way = Cheapest(r, len, column, count, blank, false, false, window);
+  }
   char sequence[16];
   if (way == Way::kEraseBelow) {
     Append(r, terminal, "\x1b[J", 3);
@@ -512,6 +531,7 @@ int DrawStretch(Renderer& r, Terminal& terminal, const ScreenBuffer& screen, int
   const bool lineEnd = column + run == columns && columns == window.columns;
   int count = run;
   while (count > 1 && LooksSame(model[column + count - 1], sent[column + count - 1])) --count;
+  const int text = TextPart(model, sent, column, count);
   // Glyphs some terminals draw two wide go one at a time, each with its own move.
   if (cell.character >= 0x80 || (cell.character < 0x20 && !IsBlank(cell.character))) count = 1;
   if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
@@ -523,7 +543,8 @@ int DrawStretch(Renderer& r, Terminal& terminal, const ScreenBuffer& screen, int
     Append(r, terminal, "\x1b[J", 3);
     return -1;
   }
-  const int covered = SendRun(r, terminal, cell, column, count, run, lineEnd, screenEnd, window);
+  const int covered =
+      SendRun(r, terminal, cell, column, count, text, run, lineEnd, screenEnd, window);
   if (covered < 0) return -1;
   std::copy(model + column, model + column + covered, sent + column);
   // Blanks on black look like the empty console, so they do not push the shell
@@ -619,23 +640,9 @@ std::size_t OrderCells(const Renderer& r, const ScreenBuffer& screen, Place* cel
   return total;
 }
 
-// The picture: every written cell of the model that the terminal does not show yet,
-// then, where a line is read, the cursor where the model has it (a hidden cursor
-// stays where the drawing left it: the next flush starts from there).
-void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window,
-                 bool cursorWanted) {
-  r.noticeShown = false;
-  if (r.clearFirst) {
-    ClearTerminal(r, terminal, window);
-    r.clearFirst = false;
-  }
-  const int rows = std::min<int>(screen.rows, window.rows);
-  const int columns = std::min<int>(screen.columns, window.columns);
-  if (r.fullRepaint) ForgetAll(r, rows, columns);
-  Place few[kFewCells];
-  const int fewCount = FewChangedCells(r, screen, rows, columns, few);
-  const std::size_t fewCost = fewCount > 0 ? OrderCells(r, screen, few, fewCount, window) : 0;
-  const Renderer before = r;
+// Row by row, every written cell of the model that the terminal does not show yet.
+void DrawRows(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows, int columns,
+              WindowSize window) {
   for (int row = 0; row < rows; ++row) {
     const Cell* model = screen.cells[row];
     // Most rows of most frames are as they were: one comparison of the whole row
@@ -660,6 +667,17 @@ void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
     std::copy(model, model + columns, r.sent[row]);
     if (column < 0) break;
   }
+}
+
+// The changes row by row, or, where only a few cells changed and that is shorter,
+// those cells one by one.
+void DrawChanges(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows, int columns,
+                 WindowSize window) {
+  Place few[kFewCells];
+  const int fewCount = FewChangedCells(r, screen, rows, columns, few);
+  const std::size_t fewCost = fewCount > 0 ? OrderCells(r, screen, few, fewCount, window) : 0;
+  const Renderer before = r;
+  DrawRows(r, screen, terminal, rows, columns, window);
   if (fewCount > 0 && !r.pieceSent && fewCost < r.used - before.used) {
     // The cells one by one are shorter: what was drawn row by row is taken back (the
     // renderer's copy of the screen already shows the model either way).
@@ -675,6 +693,97 @@ void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
         r.lowestRow = std::max(r.lowestRow, few[i].row);
       }
     }
+  }
+}
+
+// A flush that changes this many rows or more may be a new picture (a battle's, the
+// forest's again), and then clearing the window first and drawing only what is not
+// blank can be shorter than mending the old picture row by row.
+constexpr int kNewPictureRows = 4;
+
+bool ManyRowsChange(const Renderer& r, const ScreenBuffer& screen, int rows, int columns) {
+  int changed = 0;
+  for (int row = 0; row < rows && changed < kNewPictureRows; ++row) {
+    if (std::memcmp(screen.cells[row], r.sent[row],
+                    sizeof(Cell) * static_cast<std::size_t>(columns)) != 0) {
+      ++changed;
+    }
+  }
+  return changed >= kNewPictureRows;
+}
+
+// The background most blanks of the model have: the one to clear the window in.
+int CommonBackground(const ScreenBuffer& screen, int rows, int columns) {
+  int count[16] = {};
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = screen.cells[row][column];
+      if (IsBlank(cell.character)) ++count[(cell.attribute >> 4) & 0x0F];
+    }
+  }
+  return static_cast<int>(std::max_element(count, count + 16) - count);
+}
+
+// Clears the window in `background` (an erase that fills with it) and draws the
+// picture over it.
+void ClearAndDraw(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows,
+                  int columns, int background, WindowSize window) {
+  SetAttribute(r, terminal, BlankAttribute(r, static_cast<std::uint16_t>(background << 4 | 0x07)));
+  Append(r, terminal, "\x1b[2J", 4);
+  const Cell blank{' ', true, static_cast<std::uint16_t>(r.attribute)};
+  for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
+  if (background != 0) r.lowestRow = std::max(r.lowestRow, rows - 1);
+  DrawChanges(r, screen, terminal, rows, columns, window);
+}
+
+// A new picture drawn both ways, mending and clearing first, and the shorter kept.
+// Both leave the renderer's copy showing the model, so the second is drawn behind
+// the first in the output and only the bytes of the longer are dropped.
+void DrawNewPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows,
+                    int columns, WindowSize window) {
+  const std::size_t start = r.used;
+  const Renderer before = r;
+  DrawChanges(r, screen, terminal, rows, columns, window);
+  const std::size_t mended = r.used - start;
+  // The clearing way is tried only while the output holds both ways with room to
+  // spare: what already went out cannot be taken back.
+  if (r.pieceSent || r.used + mended + kOutputCapacity / 4 > kOutputCapacity) return;
+  const Renderer afterMending = r;
+  r.cursorColumn = before.cursorColumn;
+  r.cursorRow = before.cursorRow;
+  r.attribute = before.attribute;
+  r.lowestRow = before.lowestRow;
+  r.tailKnown = false;
+  ClearAndDraw(r, screen, terminal, rows, columns, CommonBackground(screen, rows, columns), window);
+  if (r.pieceSent) return;  // the terminal shows the model the clearing way
+  const std::size_t cleared = r.used - start - mended;
+  if (cleared < mended) {
+    std::memmove(r.out + start, r.out + start + mended, cleared);
+    r.used = start + cleared;
+  } else {
+    r = afterMending;
+  }
+}
+
+// The picture: every written cell of the model that the terminal does not show yet,
+// then, where a line is read, the cursor where the model has it (a hidden cursor
+// stays where the drawing left it: the next flush starts from there).
+void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window,
+                 bool cursorWanted) {
+  r.noticeShown = false;
+  const bool cleared = r.clearFirst;
+  if (r.clearFirst) {
+    ClearTerminal(r, terminal, window);
+    r.clearFirst = false;
+  }
+  const int rows = std::min<int>(screen.rows, window.rows);
+  const int columns = std::min<int>(screen.columns, window.columns);
+  if (r.fullRepaint) ForgetAll(r, rows, columns);
+  if (r.capabilities.backColourErase && !r.fullRepaint && !cleared && rows == window.rows &&
+      columns == window.columns && ManyRowsChange(r, screen, rows, columns)) {
+    DrawNewPicture(r, screen, terminal, rows, columns, window);
+  } else {
+    DrawChanges(r, screen, terminal, rows, columns, window);
   }
   if (cursorWanted) {
     MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),

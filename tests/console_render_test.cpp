@@ -713,6 +713,23 @@ TEST_F(ConsoleRenderTest, ABlankRestOfTheWindowIsOneEraseWhereErasesFillWithTheB
   }
 }
 
+// Without an erase that fills with the background, blanks go as spaces, but not over
+// the blanks between them that the terminal already shows.
+TEST_F(ConsoleRenderTest, BlanksAreNotSentAgainOverBlanksAlreadyShown) {
+  Emulator emulator(120, 30);
+  FlushInto(emulator);
+  console::MoveCursor(10, 5);
+  console::WriteText("abc                    xyz");
+  FlushInto(emulator);
+  const std::size_t before = terminal().output.size();
+  console::MoveCursor(10, 5);
+  console::WriteText("                          ");
+  FlushInto(emulator);
+  ExpectShowsModel(emulator);
+  const std::string out = terminal().output.substr(before);
+  EXPECT_LT(out.size(), 20u) << out;
+}
+
 // A hero's step changes two columns of two rows whose colours alternate along each
 // row: each colour is set once, the cells of one colour sent one after the other.
 TEST_F(ConsoleRenderTest, AFewChangedCellsAreSentColourByColour) {

@@ -1,5 +1,5 @@
 # The two commands: `make play` and `make test`.
-.PHONY: play build test test-deps format format-check fuzz
+.PHONY: play build test test-deps format format-check fuzz windows
 
 play: build
 	./build/release/morvel
@@ -7,6 +7,12 @@ play: build
 build:
 	cmake --preset release
 	cmake --build --preset release
+
+# The Windows console game, cross-built: build/windows/morvel.exe, statically linked
+# (needs the mingw-w64 compilers that `make test-deps` installs).
+windows:
+	cmake --preset windows
+	cmake --build --preset windows
 
 test: test-deps
 	cmake --preset debug

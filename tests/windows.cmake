@@ -23,3 +23,8 @@ foreach(source ${unit_tests})
   target_link_libraries(${name} PRIVATE morvel_test_support GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
 endforeach()
+
+# The Windows console itself needs a console to run on, which a test runner's pipes
+# are not: the Linux tree runs it under wine in a pseudo-terminal.
+add_executable(windows_console_test windows/windows_console_test.cpp)
+target_link_libraries(windows_console_test PRIVATE morvel_console_internal GTest::gtest_main)

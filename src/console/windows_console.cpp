@@ -38,7 +38,7 @@ constexpr UINT kExitControlEvent = 0xC000013A;
 // Everything the control handler, the crash filter and the terminate handler read
 // lives here, as plain data with a lock-free flag: they may run on any thread.
 HANDLE inputHandle = INVALID_HANDLE_VALUE;
-HANDLE userScreen = INVALID_HANDLE_VALUE;  // the buffer active before the game
+HANDLE userScreen = INVALID_HANDLE_VALUE;  // the buffer active before the game (CONOUT$)
 HANDLE gameScreen = INVALID_HANDLE_VALUE;  // the game's own buffer
 DWORD savedInputMode = 0;
 DWORD savedOutputMode = 0;
@@ -94,10 +94,19 @@ class WindowsConsole final : public CellConsole {
  public:
   WindowsConsole() {
     inputHandle = GetStdHandle(STD_INPUT_HANDLE);
-    userScreen = GetStdHandle(STD_OUTPUT_HANDLE);
-    CONSOLE_SCREEN_BUFFER_INFO info;
+    DWORD outputMode = 0;
     if (!GetConsoleMode(inputHandle, &savedInputMode) ||
-        !GetConsoleMode(userScreen, &savedOutputMode) ||
+        !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &outputMode)) {
+      Refuse("morvel: standard input and output must be a console\n");
+    }
+    // The buffer to give back is the one active now, by a handle of its own: a
+    // standard output handle may follow whichever buffer is active (wine's does),
+    // and would then name the game's buffer at the end.
+    userScreen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (userScreen == INVALID_HANDLE_VALUE || !GetConsoleMode(userScreen, &savedOutputMode) ||
         !GetConsoleScreenBufferInfo(userScreen, &info)) {
       Refuse("morvel: standard input and output must be a console\n");
     }
@@ -205,15 +214,29 @@ class WindowsConsole final : public CellConsole {
   // The game's buffer exactly the window's size: no scroll bars, nothing beyond the
   // picture. A buffer cannot be smaller than its window, so the window may have to
   // shrink first.
+  // The size change this raises is the game's own and no repaint (see Take); a
+  // buffer that already fits is left alone.
   void FitBuffer() {
     const COORD size{static_cast<SHORT>(size_.columns), static_cast<SHORT>(size_.rows)};
     const SMALL_RECT window{0, 0, static_cast<SHORT>(size_.columns - 1),
                             static_cast<SHORT>(size_.rows - 1)};
+    fitted_.store(Packed(size));
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    const bool fits = GetConsoleScreenBufferInfo(gameScreen, &info) && info.dwSize.X == size.X &&
+                      info.dwSize.Y == size.Y && info.srWindow.Left == 0 &&
+                      info.srWindow.Top == 0 && info.srWindow.Right == window.Right &&
+                      info.srWindow.Bottom == window.Bottom;
+    if (fits) return;
     if (!SetConsoleScreenBufferSize(gameScreen, size)) {
       SetConsoleWindowInfo(gameScreen, TRUE, &window);
       SetConsoleScreenBufferSize(gameScreen, size);
     }
     SetConsoleWindowInfo(gameScreen, TRUE, &window);
+  }
+
+  static std::uint32_t Packed(COORD size) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(size.X)) << 16 |
+           static_cast<std::uint16_t>(size.Y);
   }
 
   // The reader thread: every key press as a key record (a held key's repeats as
@@ -233,6 +256,8 @@ class WindowsConsole final : public CellConsole {
 
   void Take(const INPUT_RECORD& record) {
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      // The buffer taking the size the game gave it is no news.
+      if (Packed(record.Event.WindowBufferSizeEvent.dwSize) == fitted_.load()) return;
       repaint_.store(true);
       SetEvent(repaintWake_);
       return;
@@ -272,6 +297,7 @@ class WindowsConsole final : public CellConsole {
   HANDLE inputReady_ = nullptr;   // manual reset: up while keys wait (or input is gone)
   HANDLE repaintWake_ = nullptr;  // auto reset: a size change cuts a wait short once
   std::atomic<bool> repaint_{false};
+  std::atomic<std::uint32_t> fitted_{0};  // the buffer size FitBuffer last asked for
   CRITICAL_SECTION lock_;
   KeyRecord queue_[kQueueSize];
   int head_ = 0;

@@ -98,13 +98,13 @@ TEST(WindowsGameUnderWine, PlaysFromTheTitleIntoTheForest) {
       5s))
       << game.Screen();
 
-  // Ctrl+C reaches the game's control handler, which gives the console back and ends
-  // the process as a console program ended by Ctrl+C does (0xC000013A; a Unix parent
-  // sees its low byte). wine's console does not draw the user's buffer again on the
-  // terminal when it becomes the active one, so the picture stays on it here.
+  // Ctrl+C reaches the game's control handler, which gives the console back (the
+  // user's buffer, empty here, shows again) and ends the process as a console
+  // program ended by Ctrl+C does (0xC000013A; a Unix parent sees its low byte).
   game.Send("\x03");
   const e2e::ExitResult end = game.WaitExit(10s);
   EXPECT_TRUE(end.Exited(0x3A)) << end.Describe();
+  EXPECT_FALSE(game.ScreenContains("mmmm")) << game.Screen();
 }
 
 TEST(WindowsGameUnderWine, ExitOnTheTitleEndsWithStatusZero) {
@@ -115,6 +115,17 @@ TEST(WindowsGameUnderWine, ExitOnTheTitleEndsWithStatusZero) {
   game.Send("z");
   const e2e::ExitResult end = game.WaitExit(10s);
   EXPECT_TRUE(end.Exited(0)) << end.Describe();
+  EXPECT_FALSE(game.ScreenContains("EX IT")) << game.Screen();
+}
+
+// The console's own test program (tests/windows) needs a console to run on: wine
+// makes one of the pseudo-terminal.
+TEST(WindowsConsoleUnderWine, ItsTestProgramPassesOnWinesConsole) {
+  e2e::SessionOptions options = UnderWine();
+  options.args = {MORVEL_WINDOWS_CONSOLE_TEST};
+  PtySession test(MORVEL_WINE64, options);
+  const e2e::ExitResult end = test.WaitExit(kStartTimeout);
+  EXPECT_TRUE(end.Exited(0)) << end.Describe() << "\n" << test.Screen();
 }
 
 TEST(WindowsGameUnderWine, RedirectedInputIsRefusedInOneLine) {

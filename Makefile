@@ -61,6 +61,7 @@ uninstall:
 
 # cpack installs into its own staging folder but rewrites install_manifest.txt with the
 # package's paths (/usr/...); keep the list of the last real install for `make uninstall`.
+# `make package` also writes the Windows zip, build/windows/morvel-<version>-windows-x86_64.zip.
 package:
 	cmake --preset release -B $(RELEASE_DIR)
 	cmake --build $(RELEASE_DIR)
@@ -69,6 +70,8 @@ package:
 	cpack; status=$$?; rm -f install_manifest.txt; \
 	if [ -f install_manifest.txt.keep ]; then mv install_manifest.txt.keep install_manifest.txt; fi; \
 	exit $$status
+	$(MAKE) windows
+	cd build/windows && cpack
 
 # The README's pictures: plays the release game in a pseudo-terminal and rewrites
 # docs/*.svg from what the terminal shows (needs the test dependencies for the harness).

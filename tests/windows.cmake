@@ -1,9 +1,10 @@
 # The tests of the Windows build (included by tests/CMakeLists.txt when cross-building
 # for Windows): every portable test program, against the same libraries and the
 # scripted terminal, with GoogleTest built from its sources for Windows. Left out:
-# the POSIX terminal's tests, and the renderer's, which read the bytes back through
-# libvterm (no Windows build of it here). Each program is one test, run under wine
-# (the toolchain's emulator) by scripts/wine-tests.
+# the POSIX terminal's tests, and those that read bytes back through libvterm (no
+# Windows build of it here): the renderer's and the bench's fewest-bytes yardstick's.
+# A new test of either kind joins the list below. Each program is one test, run under
+# wine (the toolchain's emulator) by scripts/wine-tests.
 set(MORVEL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -16,7 +17,7 @@ target_link_libraries(morvel_test_support PUBLIC morvel_front morvel_world morve
                                                  morvel_console_internal GTest::gtest)
 
 file(GLOB unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-list(FILTER unit_tests EXCLUDE REGEX "/(posix_terminal|console_render)_test\\.cpp$")
+list(FILTER unit_tests EXCLUDE REGEX "/(posix_terminal|console_render|fewest_bytes)_test\\.cpp$")
 foreach(source ${unit_tests})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})

@@ -1,5 +1,5 @@
 # The two commands: `make play` and `make test`.
-.PHONY: play build test test-deps format format-check fuzz
+.PHONY: play build test test-deps format format-check fuzz windows
 
 play: build
 	./build/release/morvel
@@ -7,6 +7,12 @@ play: build
 build:
 	cmake --preset release
 	cmake --build --preset release
+
+# The Windows console game, cross-built: build/windows/morvel.exe, statically linked
+# (needs the mingw-w64 compilers that `make test-deps` installs).
+windows:
+	cmake --preset windows
+	cmake --build --preset windows
 
 test: test-deps
 	cmake --preset debug
@@ -57,6 +63,7 @@ uninstall:
 
 # cpack installs into its own staging folder but rewrites install_manifest.txt with the
 # package's paths (/usr/...); keep the list of the last real install for `make uninstall`.
+# `make package` also writes the Windows zip, build/windows/morvel-<version>-windows-x86_64.zip.
 package:
 	cmake --preset release -B $(RELEASE_DIR)
 	cmake --build $(RELEASE_DIR)
@@ -65,6 +72,8 @@ package:
 	cpack; status=$$?; rm -f install_manifest.txt; \
 	if [ -f install_manifest.txt.keep ]; then mv install_manifest.txt.keep install_manifest.txt; fi; \
 	exit $$status
+	$(MAKE) windows
+	cd build/windows && cpack
 
 # The README's pictures: plays the release game in a pseudo-terminal and rewrites
 # docs/*.svg from what the terminal shows (needs the test dependencies for the harness).

@@ -170,6 +170,8 @@ class ConsoleRenderTest : public testsupport::GameTest {
         EXPECT_EQ(shown.attrs.bold, 0u);
       }
     }
+    EXPECT_EQ(emulator.CursorVisible(), screen.cursorVisible);
+    if (!screen.cursorVisible) return;
     const VTermPos cursor = emulator.Cursor();
     EXPECT_EQ(cursor.col, std::min(screen.cursorColumn, emulator.columns() - 1));
     EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.rows() - 1));
@@ -195,6 +197,10 @@ class ConsoleRenderTest : public testsupport::GameTest {
         if (!CellShows(screen.cells[row][column], emulator.Cell(column, row))) return false;
       }
     }
+    // A hidden cursor may be anywhere: the next drawing starts from where it is. A
+    // shown one marks where the line being read goes on.
+    if (emulator.CursorVisible() != screen.cursorVisible) return false;
+    if (!screen.cursorVisible) return true;
     const VTermPos cursor = emulator.Cursor();
     return cursor.col == std::min(screen.cursorColumn, emulator.columns() - 1) &&
            cursor.row == std::min(screen.cursorRow, emulator.rows() - 1);
@@ -281,14 +287,14 @@ TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
       console::MoveCursor(static_cast<std::uint8_t>(column), 3);
       console::WriteText(text);
     };
-    write(c.to, 11, "y");
+    // Each in a flush of its own: the cursor waits after "x" in its colours.
     write(c.from, 10, "x");
-    console::MoveCursor(12, 3);
+    console::testing::FlushNow();
+    const std::size_t y = terminal().output.size();
+    write(c.to, 11, "y");
     console::testing::FlushNow();
     const std::string& out = terminal().output;
-    const std::size_t x = out.find('x');
-    ASSERT_NE(x, std::string::npos);
-    EXPECT_EQ(out.substr(x + 1, out.find('y') - x - 1), c.sgr);
+    EXPECT_EQ(out.substr(y), std::string(c.sgr) + "y");
     ExpectLinuxConsoleAgrees(out);
   }
 }
@@ -666,6 +672,102 @@ TEST_P(CapabilityClassTest, TheGamesScreensShowAsTheModelHasThem) {
   RunUntilExhausted(front::GameMain);
   EXPECT_GT(battleFrames, 0) << "the keys never led into a battle";
   ExpectOnlyAllowedSequences(terminal().output, GetParam().capabilities);
+}
+
+// A battle's first frame blanks the map below its top rows. Where an erase fills with
+// the background, the blanks are one erase (below, or of the window with the rest
+// drawn again); elsewhere they are sent as blanks (a light theme's white would show
+// through an erase).
+TEST_F(ConsoleRenderTest, ABlankRestOfTheWindowIsOneEraseWhereErasesFillWithTheBackground) {
+  for (const bool backColourErase : {true, false}) {
+    SCOPED_TRACE(backColourErase);
+    SetUp();
+    terminal().capabilities.backColourErase = backColourErase;
+    Emulator emulator(120, 30);
+    FlushInto(emulator);
+    console::SetColor(0x0A);
+    for (std::uint8_t row = 3; row < 15; ++row) {
+      console::MoveCursor(8, row);
+      console::WriteText("mmm  mmmm   (    )  |__|");
+    }
+    FlushInto(emulator);
+    const std::size_t before = terminal().output.size();
+    console::SetColor(0x07);
+    console::ClearScreen();
+    console::SetColor(0x0A);
+    console::MoveCursor(8, 1);
+    console::WriteText("mmm");
+    FlushInto(emulator);
+    ExpectShowsModel(emulator);
+    const std::string out = terminal().output.substr(before);
+    ExpectOnlyAllowedSequences(out, terminal().capabilities);
+    if (backColourErase) {
+      EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << out;
+      EXPECT_TRUE(out.find("\x1b[J") != std::string::npos ||
+                  out.find("\x1b[2J") != std::string::npos)
+          << out;
+      EXPECT_LT(out.size(), 40u) << out;
+    } else {
+      EXPECT_GT(out.size(), 12u * 24u) << out;
+    }
+  }
+}
+
+// Without an erase that fills with the background, blanks go as spaces, but not over
+// the blanks between them that the terminal already shows.
+TEST_F(ConsoleRenderTest, BlanksAreNotSentAgainOverBlanksAlreadyShown) {
+  Emulator emulator(120, 30);
+  FlushInto(emulator);
+  console::MoveCursor(10, 5);
+  console::WriteText("abc                    xyz");
+  FlushInto(emulator);
+  const std::size_t before = terminal().output.size();
+  console::MoveCursor(10, 5);
+  console::WriteText("                          ");
+  FlushInto(emulator);
+  ExpectShowsModel(emulator);
+  const std::string out = terminal().output.substr(before);
+  EXPECT_LT(out.size(), 20u) << out;
+}
+
+// A hero's step changes two columns of two rows whose colours alternate along each
+// row: each colour is set once, the cells of one colour sent one after the other.
+TEST_F(ConsoleRenderTest, AFewChangedCellsAreSentColourByColour) {
+  Emulator emulator(120, 30);
+  FlushInto(emulator);
+  const auto sprite = [](std::uint8_t column, const char* top, const char* bottom) {
+    for (int half = 0; half < 2; ++half) {
+      console::SetColor(half == 0 ? 0x0A : 0x0D);
+      const char glyph[2][2] = {{top[half], 0}, {bottom[half], 0}};
+      console::MoveCursor(static_cast<std::uint8_t>(column + half), 9);
+      console::WriteText(glyph[0]);
+      console::MoveCursor(static_cast<std::uint8_t>(column + half), 10);
+      console::WriteText(glyph[1]);
+    }
+  };
+  sprite(20, "|>", "|A");
+  FlushInto(emulator);
+  const std::size_t before = terminal().output.size();
+  sprite(20, "/>", "\\A");
+  FlushInto(emulator);
+  ExpectShowsModel(emulator);
+  const std::string out = terminal().output.substr(before);
+  std::size_t colours = 0;
+  for (std::size_t at = out.find("m"); at != std::string::npos; at = out.find("m", at + 1)) {
+    ++colours;
+  }
+  // Only the left column changed: one colour, no change back.
+  EXPECT_EQ(colours, 1u) << out;
+  const std::size_t afterTwoCells = terminal().output.size();
+  sprite(21, "|>", "|A");
+  console::MoveCursor(20, 9);
+  console::WriteText(" ");
+  console::MoveCursor(20, 10);
+  console::WriteText(" ");
+  FlushInto(emulator);
+  ExpectShowsModel(emulator);
+  const std::string step = terminal().output.substr(afterTwoCells);
+  EXPECT_LE(step.size(), 28u) << step;
 }
 
 // The descriptions this machine has for the terminal types the bench plays on, and

@@ -3,14 +3,19 @@
 // game showed through ncurses, and prints its tables: per session, per single moment
 // (the naming screen, the first village frames, the way into the forest, a battle's
 // start), per terminal type (the game and ncurses each use what the type's terminal
-// description allows), and the whole play on a 9600-baud line. It measures and
+// description allows), the whole play on a 9600-baud line, and the same screens
+// against the fewest bytes that show them in each terminal class (fewest_bytes.h),
+// with where the bytes go in ours and in the fewest. It measures and
 // asserts nothing; a session that cannot be played (the game did not show what was
 // expected) ends the program with status 1 and says where.
 //
-//   morvel_measure [--dump <session>]... [game] [full-repaint game]
+//   morvel_measure [--dump <session>]... [--over BYTES] [--worst <n>] [game] [full-repaint game]
 //
 // --dump prints the first and the largest flush of a session or moment (by the start
-// of its name), ours and what ncurses wrote for the same screen on xterm-256color.
+// of its name): ours, what ncurses wrote for the same screen on xterm-256color, and the
+// fewest-bytes stream for it; with --over, every flush of it longer than BYTES (ours
+// only). --worst prints, for each terminal class, the n flushes where ours sends the
+// most bytes beyond the fewest, with both streams.
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -25,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator.h"
+#include "fewest_bytes.h"
 #include "harness/pty_session.h"
 #include "ncurses_replay.h"
 #include "recorder.h"
@@ -480,6 +487,8 @@ struct TermResult {
   Run run;
   std::vector<Flush> flushes;
   std::vector<std::string> curses;
+  std::vector<ShownScreen> screens;
+  std::string output;
 };
 
 std::size_t Total(const std::vector<std::size_t>& bytes) {
@@ -598,8 +607,12 @@ std::string Escaped(const std::string& bytes) {
 
 // The first and the largest flush of the session whose name starts with `prefix`:
 // ours and what ncurses wrote for the same screen.
+// With --over: every flush of the session longer than this many bytes instead.
+std::size_t dumpOver = 0;
+
 void Dump(const std::string& prefix, const Run& ours, const std::string& output,
-          const std::vector<Flush>& flushes, const std::vector<std::string>& curses) {
+          const std::vector<Flush>& flushes, const std::vector<std::string>& curses,
+          const std::vector<std::string>* fewest) {
   std::vector<Session> all = ours.sessions;
   all.insert(all.end(), ours.moments.begin(), ours.moments.end());
   for (const Session& s : all) {
@@ -613,17 +626,305 @@ void Dump(const std::string& prefix, const Run& ours, const std::string& output,
       }
     }
     if (first == flushes.size()) break;
+    if (dumpOver > 0) {
+      for (const Span& span : s.spans) {
+        for (std::size_t i = span.begin.flushes; i < span.end.flushes && i < curses.size(); ++i) {
+          if (flushes[i].bytes <= dumpOver) continue;
+          std::printf("\nflush %zu of \"%s\" (%zu bytes): %s\n", i, s.name.c_str(),
+                      flushes[i].bytes,
+                      Escaped(output.substr(flushes[i].offset, flushes[i].bytes)).c_str());
+        }
+      }
+      return;
+    }
     for (std::size_t i : {first, largest}) {
       const Flush& flush = flushes[i];
       std::printf("\n%s flush of \"%s\"\nours (%zu bytes):    %s\nncurses (%zu bytes): %s\n",
                   i == first ? "first" : "largest", s.name.c_str(), flush.bytes,
                   Escaped(output.substr(flush.offset, flush.bytes)).c_str(), curses[i].size(),
                   Escaped(curses[i]).c_str());
+      if (fewest != nullptr && i < fewest->size()) {
+        std::printf("fewest (%zu bytes):  %s\n", (*fewest)[i].size(),
+                    Escaped((*fewest)[i]).c_str());
+      }
       if (first == largest) break;
     }
     return;
   }
   std::printf("\nno session \"%s\"\n", prefix.c_str());
+}
+
+// Where the bytes of a stream go: blanks and other glyphs sent as text, cursor
+// motion, colours, erases, repeats, and the rest (synchronized output, the cursor
+// shown or hidden, the screen switches).
+struct ByteKinds {
+  std::size_t blanks = 0;
+  std::size_t glyphs = 0;
+  std::size_t moves = 0;
+  std::size_t colours = 0;
+  std::size_t erases = 0;
+  std::size_t repeats = 0;
+  std::size_t other = 0;
+  std::size_t Total() const { return blanks + glyphs + moves + colours + erases + repeats + other; }
+  void Add(const ByteKinds& k) {
+    blanks += k.blanks;
+    glyphs += k.glyphs;
+    moves += k.moves;
+    colours += k.colours;
+    erases += k.erases;
+    repeats += k.repeats;
+    other += k.other;
+  }
+};
+
+ByteKinds Kinds(std::string_view bytes) {
+  ByteKinds kinds;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20 &&
+             static_cast<unsigned char>(bytes[end]) < 0x40) {
+        ++end;
+      }
+      const std::size_t len = std::min(end + 1, bytes.size()) - i;
+      const bool privateMode = i + 2 < bytes.size() && bytes[i + 2] == '?';
+      const char final = end < bytes.size() ? bytes[end] : 0;
+      if (privateMode) {
+        kinds.other += len;
+      } else if (final == 'm') {
+        kinds.colours += len;
+      } else if (std::strchr("ABCDGHdf", final) != nullptr && final != 0) {
+        kinds.moves += len;
+      } else if (std::strchr("KXJ", final) != nullptr && final != 0) {
+        kinds.erases += len;
+      } else if (final == 'b') {
+        kinds.repeats += len;
+      } else {
+        kinds.other += len;
+      }
+      i += len;
+    } else if (c == 0x1b) {
+      kinds.other += 1;
+      ++i;
+    } else if (c == '\r' || c == '\n' || c == '\b') {
+      ++kinds.moves;
+      ++i;
+    } else if (c == ' ') {
+      ++kinds.blanks;
+      ++i;
+    } else if (c < 0x20) {
+      ++kinds.other;
+      ++i;
+    } else {
+      ++kinds.glyphs;
+      ++i;
+    }
+  }
+  return kinds;
+}
+
+// The fewest-bytes yardstick over one run: per flush, the stream from the screen
+// shown before it to the one after, each stream starting where the one before left
+// the terminal. Every stream is played into an emulator, which must show the screen
+// the game showed.
+struct FewestRun {
+  const char* label;
+  TerminalClass terminal = TerminalClass::kSafe;
+  const TermResult* result = nullptr;
+  std::vector<std::size_t> bytes;    // per flush
+  std::vector<std::string> streams;  // per flush
+  std::vector<ByteKinds> kinds;      // per flush
+  std::vector<ByteKinds> ourKinds;   // per flush
+  std::size_t wrong = 0;             // flushes whose stream did not give the screen
+};
+
+FewestRun Fewest(const char* label, const TermResult& result, TerminalClass terminal,
+                 const SearchOptions& options = {}) {
+  FewestRun run;
+  run.label = label;
+  run.terminal = terminal;
+  run.result = &result;
+  Emulator emulator(kColumns, kRows);
+  ShownScreen before = FreshScreen(kColumns, kRows);
+  before.cursorVisible = true;  // as a fresh terminal shows it
+  StreamState state;
+  const std::size_t n = std::min(result.screens.size(), result.flushes.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const ShownScreen& after = result.screens[i];
+    const FewestStream stream =
+        FewestBytes(before, after, kColumns, kRows, terminal, state, options);
+    emulator.Feed(stream.bytes);
+    if (stream.cost != stream.bytes.size() ||
+        !FirstDifference(emulator.Shown(), after, kColumns, kRows).empty()) {
+      ++run.wrong;
+    }
+    run.bytes.push_back(stream.bytes.size());
+    run.streams.push_back(stream.bytes);
+    run.kinds.push_back(Kinds(stream.bytes));
+    const Flush& flush = result.flushes[i];
+    run.ourKinds.push_back(
+        Kinds(std::string_view(result.output).substr(flush.offset, flush.bytes)));
+    before = after;
+    state = stream.end;
+  }
+  return run;
+}
+
+std::size_t SpanFewest(const Session& s, const std::vector<std::size_t>& bytes) {
+  std::size_t total = 0;
+  for (const Span& span : s.spans) {
+    for (std::size_t i = span.begin.flushes; i < span.end.flushes && i < bytes.size(); ++i) {
+      total += bytes[i];
+    }
+  }
+  return total;
+}
+
+ByteKinds SpanKinds(const Session* s, const std::vector<ByteKinds>& kinds) {
+  ByteKinds total;
+  if (s == nullptr) {
+    for (const ByteKinds& k : kinds) total.Add(k);
+    return total;
+  }
+  for (const Span& span : s->spans) {
+    for (std::size_t i = span.begin.flushes; i < span.end.flushes && i < kinds.size(); ++i) {
+      total.Add(kinds[i]);
+    }
+  }
+  return total;
+}
+
+std::string FewestAgainst(std::size_t fewest, std::size_t ours) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu / %zu (%.2f)", fewest, ours,
+                fewest > 0 ? static_cast<double>(ours) / static_cast<double>(fewest) : 0.0);
+  return text;
+}
+
+// The rows of the ours / ncurses table: the whole play, each moment, each session.
+std::vector<std::pair<std::string, const Session*>> Rows(const Run& run) {
+  std::vector<std::pair<std::string, const Session*>> rows = {{"whole play", nullptr}};
+  for (const Session& m : run.moments) rows.push_back({m.name, &m});
+  for (const Session& s : run.sessions) rows.push_back({s.name, &s});
+  return rows;
+}
+
+// The session of another run in the same place as `s` of `named`.
+const Session* Same(const Run& named, const Session* s, const Run& other) {
+  if (s == nullptr) return nullptr;
+  for (std::size_t i = 0; i < named.moments.size(); ++i) {
+    if (&named.moments[i] == s) return i < other.moments.size() ? &other.moments[i] : nullptr;
+  }
+  for (std::size_t i = 0; i < named.sessions.size(); ++i) {
+    if (&named.sessions[i] == s) return i < other.sessions.size() ? &other.sessions[i] : nullptr;
+  }
+  return nullptr;
+}
+
+// The `count` flushes where ours sends the most bytes beyond the fewest, each with
+// the session it belongs to and both streams.
+void ReportWorst(const FewestRun& f, std::size_t count) {
+  const Run& run = f.result->run;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < f.bytes.size(); ++i) order.push_back(i);
+  auto excess = [&](std::size_t i) {
+    return static_cast<long>(f.result->flushes[i].bytes) - static_cast<long>(f.bytes[i]);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return excess(a) > excess(b); });
+  auto sessionOf = [&](std::size_t i) -> std::string {
+    for (const auto& [name, s] : Rows(run)) {
+      if (s == nullptr) continue;
+      for (const Span& span : s->spans) {
+        if (i >= span.begin.flushes && i < span.end.flushes) return name;
+      }
+    }
+    return "between sessions";
+  };
+  std::printf("\nthe %zu flushes with the most bytes beyond the fewest, %s (%s):\n", count, f.label,
+              run.term.c_str());
+  for (std::size_t k = 0; k < count && k < order.size(); ++k) {
+    const std::size_t i = order[k];
+    const Flush& flush = f.result->flushes[i];
+    std::printf("\nflush %zu (%s): ours %zu, fewest %zu\nours:   %s\nfewest: %s\n", i,
+                sessionOf(i).c_str(), flush.bytes, f.bytes[i],
+                Escaped(f.result->output.substr(flush.offset, flush.bytes)).c_str(),
+                Escaped(f.streams[i]).c_str());
+  }
+}
+
+void ReportFewest(const std::vector<FewestRun>& runs) {
+  if (runs.empty()) return;
+  const Run& named = runs.front().result->run;
+  std::printf("\n| bytes, fewest / ours (ours / fewest) |");
+  for (const FewestRun& f : runs) std::printf(" %s, %s |", f.label, f.result->run.term.c_str());
+  std::printf("\n|---|");
+  for (std::size_t i = 0; i < runs.size(); ++i) std::printf("--:|");
+  for (const auto& [name, session] : Rows(named)) {
+    std::printf("\n| %s |", name.c_str());
+    for (const FewestRun& f : runs) {
+      const std::vector<Flush>& flushes = f.result->flushes;
+      if (session == nullptr) {
+        std::size_t fewest = 0;
+        for (std::size_t b : f.bytes) fewest += b;
+        std::printf(" %s |", FewestAgainst(fewest, WholePlay(flushes, nullptr)).c_str());
+        continue;
+      }
+      const Session* s = Same(named, session, f.result->run);
+      if (s == nullptr) {
+        std::printf(" - |");
+        continue;
+      }
+      std::printf(
+          " %s |",
+          FewestAgainst(SpanFewest(*s, f.bytes), Total(FlushBytes(*s, flushes, nullptr))).c_str());
+    }
+  }
+  std::printf("\n");
+  for (const FewestRun& f : runs) {
+    std::printf("fewest bytes, %s: %zu flushes, %zu whose stream did not give the game's screen\n",
+                f.label, f.bytes.size(), f.wrong);
+  }
+  // What two of the renderer's ways cost: the cursor moved to the model's place at
+  // every flush though hidden, and no erase of the screen for a new picture.
+  std::printf(
+      "\n| whole play, fewest bytes if ... (ours / that) | cursor placed at every flush | "
+      "no screen erase |\n|---|--:|--:|");
+  for (const FewestRun& f : runs) {
+    const std::size_t ours = WholePlay(f.result->flushes, nullptr);
+    SearchOptions placed;
+    placed.placeHiddenCursor = true;
+    SearchOptions noErase;
+    noErase.eraseScreen = false;
+    std::size_t withPlace = 0;
+    std::size_t withoutErase = 0;
+    for (std::size_t b : Fewest(f.label, *f.result, f.terminal, placed).bytes) withPlace += b;
+    for (std::size_t b : Fewest(f.label, *f.result, f.terminal, noErase).bytes) withoutErase += b;
+    std::printf("\n| %s, %s | %s | %s |", f.label, f.result->run.term.c_str(),
+                FewestAgainst(withPlace, ours).c_str(), FewestAgainst(withoutErase, ours).c_str());
+  }
+  std::printf("\n");
+  // Where the bytes go, ours against the fewest: blanks and other glyphs as text,
+  // cursor motion, colours, erase and repeat, the rest.
+  for (const FewestRun& f : runs) {
+    std::printf(
+        "\n| where the bytes go, %s (%s): ours / fewest | blanks | glyphs | moves | colours | "
+        "erase + repeat | other |\n|---|--:|--:|--:|--:|--:|--:|",
+        f.label, f.result->run.term.c_str());
+    for (const auto& [name, session] : Rows(named)) {
+      const Session* s = session == nullptr ? nullptr : Same(named, session, f.result->run);
+      if (session != nullptr && s == nullptr) continue;
+      const ByteKinds ours = SpanKinds(s, f.ourKinds);
+      const ByteKinds fewest = SpanKinds(s, f.kinds);
+      std::printf(
+          "\n| %s | %zu / %zu | %zu / %zu | %zu / %zu | %zu / %zu | %zu / %zu | %zu / %zu |",
+          name.c_str(), ours.blanks, fewest.blanks, ours.glyphs, fewest.glyphs, ours.moves,
+          fewest.moves, ours.colours, fewest.colours, ours.erases + ours.repeats,
+          fewest.erases + fewest.repeats, ours.other, fewest.other);
+    }
+    std::printf("\n");
+  }
 }
 
 }  // namespace
@@ -632,9 +933,16 @@ void Dump(const std::string& prefix, const Run& ours, const std::string& output,
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::vector<std::string> dumps;
+  std::size_t worst = 0;
   for (std::size_t i = 0; i + 1 < args.size();) {
-    if (args[i] == "--dump") {
+    if (args[i] == "--over") {
+      bench::dumpOver = std::stoul(args[i + 1]);
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    } else if (args[i] == "--dump") {
       dumps.push_back(args[i + 1]);
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    } else if (args[i] == "--worst") {
+      worst = static_cast<std::size_t>(std::atoi(args[i + 1].c_str()));
       args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
     } else {
       ++i;
@@ -661,8 +969,19 @@ int main(int argc, char** argv) {
     std::string output;
     result.run = bench::PlayOn(game, term, &screens, &result.flushes, &output);
     result.curses = bench::ReplayThroughNcurses(screens, bench::kColumns, bench::kRows, term);
+    result.screens = std::move(screens);
+    result.output = output;
     results.push_back(std::move(result));
     ourOutputs.push_back(std::move(output));
+  }
+  // The class between: erase in the background but no repeat, as the Linux console's
+  // description (or screen's with bce) has it. Only for the fewest-bytes table.
+  bench::TermResult backColourOnly;
+  for (const char* term : {"linux", "screen-bce"}) {
+    if (!bench::HasTerminfo(term)) continue;
+    backColourOnly.run = bench::PlayOn(game, term, &backColourOnly.screens, &backColourOnly.flushes,
+                                       &backColourOnly.output);
+    break;
   }
   if (results.empty()) bench::Fail("no terminal description at all");
   std::vector<bench::Flush> fullFlushes;
@@ -675,8 +994,34 @@ int main(int argc, char** argv) {
   bench::ReportMoments(first);
   bench::ReportTerms(results);
   bench::ReportBaud(first);
-  for (const std::string& prefix : dumps) {
-    bench::Dump(prefix, first.run, ourOutputs.front(), first.flushes, first.curses);
+  // The fewest bytes for the same screens, in each class on the type that has it:
+  // xterm-256color erase and repeat, tmux-256color neither.
+  std::vector<bench::FewestRun> fewest;
+  for (const bench::TermResult& t : results) {
+    if (t.run.term == "xterm-256color") {
+      fewest.push_back(bench::Fewest("bce + rep", t, bench::TerminalClass::kBackColourRepeat));
+    }
   }
+  if (!backColourOnly.flushes.empty()) {
+    fewest.push_back(bench::Fewest("bce", backColourOnly, bench::TerminalClass::kBackColour));
+  }
+  for (const bench::TermResult& t : results) {
+    if (t.run.term == "tmux-256color") {
+      fewest.push_back(bench::Fewest("neither", t, bench::TerminalClass::kSafe));
+    }
+  }
+  bench::ReportFewest(fewest);
+  // The fewest streams shown beside ours are those of the first type's class.
+  const std::vector<std::string>* firstFewest = nullptr;
+  for (const bench::FewestRun& f : fewest) {
+    if (f.result == &first) firstFewest = &f.streams;
+  }
+  for (const std::string& prefix : dumps) {
+    bench::Dump(prefix, first.run, ourOutputs.front(), first.flushes, first.curses, firstFewest);
+  }
+  for (const bench::FewestRun& f : fewest) {
+    if (worst > 0) bench::ReportWorst(f, worst);
+  }
+
   return 0;
 }

@@ -100,9 +100,11 @@ std::vector<std::string> ReplayThroughNcurses(const std::vector<ShownScreen>& sc
     for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < columns; ++column) {
         const ShownCell& cell = shown.cells[static_cast<std::size_t>(row * columns + column)];
-        if (cell.text.empty()) continue;  // never written: left as the terminal has it
+        // An erased cell has no text: it is a blank in its colours, and a cell never
+        // written is one in the terminal's own, as ncurses starts.
+        const char* text = cell.text.empty() ? " " : cell.text.c_str();
         wchar_t wide[4] = {};
-        if (std::mbstowcs(wide, cell.text.c_str(), 3) == static_cast<std::size_t>(-1)) {
+        if (std::mbstowcs(wide, text, 3) == static_cast<std::size_t>(-1)) {
           wide[0] = L'?';
           wide[1] = 0;
         }

@@ -85,6 +85,7 @@ void Recorder::CloseFlush() {
   const e2e::Position cursor = session_.Cursor();
   shown.cursorColumn = cursor.column;
   shown.cursorRow = cursor.row;
+  shown.cursorVisible = session_.CursorVisible();
   screens_.push_back(std::move(shown));
 }
 

@@ -9,27 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "harness/pty_session.h"
+#include "shown_screen.h"
 
 namespace bench {
-
-// One cell as the terminal shows it: its text in UTF-8 (empty when never written)
-// and its colours, -1 for the terminal's own.
-struct ShownCell {
-  std::string text;
-  int foreground = -1;
-  int background = -1;
-};
-
-struct ShownScreen {
-  std::vector<ShownCell> cells;  // row by row
-  int cursorColumn = 0;
-  int cursorRow = 0;
-};
 
 struct Flush {
   std::size_t offset = 0;  // where it starts in the session's output

@@ -1,15 +1,22 @@
-// The console operations over the screen model, the renderer and the key decoder.
+// The console operations over the screen model and one of the two ways to the
+// player: the renderer and the key decoder on a byte terminal, or the cell console's
+// flush and its key records.
 #include "console/console.h"
 
 #include <cstring>
 
+#include "console/cell_console.h"
 #include "console/console_testing.h"
 #include "console/digits.h"
 #include "console/key_decoder.h"
-#include "console/posix_terminal.h"
 #include "console/renderer.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
+#if defined(_WIN32)
+#include "console/windows_console.h"
+#else
+#include "console/posix_terminal.h"
+#endif
 
 namespace console {
 
@@ -21,16 +28,25 @@ namespace {
 // process, outside the state below so that a fresh layer never copies them.
 ScreenCells screenCells;
 RendererStorage rendererStorage;
+CellConsoleStorage cellConsoleStorage;
 
 // The layer's own state apart from consoleState, with its values at process start:
 // a fresh layer is one assignment of a fresh Layer.
 struct Layer {
-  Terminal* installed = nullptr;  // from UseTerminal
-  Terminal* terminal = nullptr;   // the one in use once ConsoleInit has run
+  Terminal* installed = nullptr;          // from UseTerminal
+  CellConsole* installedCells = nullptr;  // from UseCellConsole
+  // Once ConsoleInit has run: the host in use, and which way the picture travels,
+  // exactly one of the two set.
+  Host* host = nullptr;
+  Terminal* terminal = nullptr;
+  CellConsole* cells = nullptr;
   WindowSize window{kMinColumns, kMinRows};
   char numberText[13] = {};  // WriteUnsigned builds its digits here, from the right
   ScreenBuffer screen{screenCells};
   Renderer renderer{rendererStorage};
+  CellPresenter presenter{cellConsoleStorage};
+  // A byte terminal's keys are decoded here; a cell console's records are queued in
+  // it as they come, so both are taken the same way.
   KeyDecoder decoder;
 };
 constinit Layer layer;
@@ -68,9 +84,34 @@ constexpr SpecialKey specialKeyTable[16] = {
     {kVkEquals, kScanEquals, kScanEquals, kScanAltEquals},
 };
 
-Terminal& Active() {
-  if (layer.terminal != nullptr) return *layer.terminal;
-  return layer.installed != nullptr ? *layer.installed : ProcessTerminal();
+// The host installed, else the process's own: a cell console on Windows, the
+// terminal elsewhere.
+void TakeHost() {
+  layer.cells = nullptr;
+  layer.terminal = nullptr;
+  if (layer.installedCells != nullptr) {
+    layer.cells = layer.installedCells;
+  } else if (layer.installed != nullptr) {
+    layer.terminal = layer.installed;
+  } else {
+#if defined(_WIN32)
+    layer.cells = &ProcessConsole();
+#else
+    layer.terminal = &ProcessTerminal();
+#endif
+  }
+  layer.host = layer.cells != nullptr ? static_cast<Host*>(layer.cells) : layer.terminal;
+}
+
+Host& Active() {
+  if (layer.host != nullptr) return *layer.host;
+  if (layer.installedCells != nullptr) return *layer.installedCells;
+  if (layer.installed != nullptr) return *layer.installed;
+#if defined(_WIN32)
+  return ProcessConsole();
+#else
+  return ProcessTerminal();
+#endif
 }
 
 void EnsureReady() {
@@ -81,16 +122,38 @@ void EnsureReady() {
 // something unknown: the model takes the new size and everything is sent again.
 void Present() {
   if (!consoleState.consoleReady) return;
-  if (layer.terminal->TakeRepaint()) {
-    layer.window = layer.terminal->Size();
+  if (layer.host->TakeRepaint()) {
+    layer.window = layer.host->Size();
     ResizeScreen(layer.screen, layer.window.columns, layer.window.rows);
     ForgetTerminal(layer.renderer);
+    ForgetConsole(layer.presenter);
   }
-  FlushScreen(layer.renderer, layer.screen, *layer.terminal, layer.window);
+  if (layer.cells != nullptr) {
+    PresentCells(layer.presenter, layer.screen, *layer.cells, layer.window);
+  } else {
+    FlushScreen(layer.renderer, layer.screen, *layer.terminal, layer.window);
+  }
 }
 
-// Reads what is waiting, at most `limit` bytes, into the decoder; returns the count.
+// A cell console's waiting key records, at most `limit` of them, into the decoder's
+// queue behind the keys not yet taken; returns the count.
+std::size_t ReadConsoleKeys(std::size_t limit) {
+  KeyDecoder& d = layer.decoder;
+  std::size_t total = 0;
+  KeyRecord key;
+  while (total < limit && layer.cells->ReadKey(key)) {
+    ++total;
+    if (d.queueCount == kKeyQueueSize) continue;  // nobody reads that far behind
+    d.queue[(d.queueHead + d.queueCount) % kKeyQueueSize] = key;
+    ++d.queueCount;
+  }
+  return total;
+}
+
+// Reads what is waiting, at most `limit` bytes (a cell console's keys: at most one
+// chunk's worth of records), into the decoder; returns the count.
 std::size_t ReadWaiting(std::size_t limit = kReadLimit) {
+  if (layer.cells != nullptr) return ReadConsoleKeys(limit < kReadChunk ? limit : kReadChunk);
   unsigned char chunk[kReadChunk];
   std::size_t total = 0;
   while (total < limit) {
@@ -183,7 +246,7 @@ bool ReadTypedLine(TypedLine& line) {
       continue;  // more may be waiting
     }
     Present();
-    waited = layer.terminal->WaitInput(kEscapeTimeoutMs);
+    waited = layer.host->WaitInput(kEscapeTimeoutMs);
   }
 }
 
@@ -193,10 +256,14 @@ void UseTerminal(Terminal* t) {
   layer.installed = t;
 }
 
+void UseCellConsole(CellConsole* console) {
+  layer.installedCells = console;
+}
+
 void ConsoleInit() {
-  layer.terminal = layer.installed != nullptr ? layer.installed : &ProcessTerminal();
-  layer.terminal->TakeRepaint();  // what it shows now is what the game starts over
-  layer.window = layer.terminal->Size();
+  TakeHost();
+  layer.host->TakeRepaint();  // what it shows now is what the game starts over
+  layer.window = layer.host->Size();
   ResizeScreen(layer.screen, layer.window.columns, layer.window.rows);
   consoleState.consoleReady = true;
 }
@@ -248,7 +315,7 @@ void Pause(std::uint32_t milliseconds) {
   // action arrow again; flushing there would make the arrow flicker.
   const bool seen = milliseconds >= kVisiblePauseMs;
   if (seen) Present();
-  Terminal& active = Active();
+  Host& active = Active();
   const std::uint64_t end = active.NowMs() + milliseconds;
   // A resize or a resume during a long pause (the story's second a row) shows at
   // once, not when the pause is over.

@@ -363,7 +363,7 @@ int Repeats(int column, int count, WindowSize window) {
 }
 
 // The ways to send a run of cells that look alike.
-enum class Way { kText, kRepeat, kEraseCharacters, kEraseLine };
+enum class Way { kText, kRepeat, kEraseCharacters, kEraseLine, kEraseBelow };
 
 // A stretch of `count` changed cells that look alike, in the colours already set:
 // as text, as one glyph and a repeat, or (blanks, where an erase fills with the
@@ -371,7 +371,7 @@ enum class Way { kText, kRepeat, kEraseCharacters, kEraseLine };
 // last column leaves the cursor where terminals differ, and an erase leaves it at
 // the stretch's start: both cost a cursor move later, about four bytes.
 Way Cheapest(const Renderer& r, std::size_t glyph, int column, int count, bool blank, bool lineEnd,
-             WindowSize window) {
+             bool screenEnd, WindowSize window) {
   const bool toEdge = column + count == window.columns;
   constexpr std::size_t kLaterMove = 4;
   const std::size_t after = toEdge ? kLaterMove : 0;
@@ -391,6 +391,8 @@ Way Cheapest(const Renderer& r, std::size_t glyph, int column, int count, bool b
   if (blank && r.capabilities.backColourErase) {
     consider(Way::kEraseCharacters, SequenceSize(count) + (toEdge ? 0 : kLaterMove));
     if (lineEnd) consider(Way::kEraseLine, 3);
+    // As short as erasing the line, and it clears the rows below as well.
+    if (screenEnd && way == Way::kEraseLine) way = Way::kEraseBelow;
   }
   return way;
 }
@@ -409,15 +411,38 @@ void AdvanceCursor(Renderer& r, std::size_t glyph, int end, WindowSize window) {
   }
 }
 
+// How many of the `count` cells from `column` to send as glyphs: all of them, or
+// those before the first cells inside that the terminal already shows right, when
+// there are enough of them that moving over is shorter than sending them again.
+int TextPart(const Cell* model, const Cell* sent, int column, int count) {
+  constexpr int kSkipped = 5;  // more than "ESC [ n C" costs
+  int right = 0;
+  for (int i = 1; i < count; ++i) {
+    right = LooksSame(model[column + i], sent[column + i]) ? right + 1 : 0;
+    if (right == kSkipped) return i - kSkipped + 1;
+  }
+  return count;
+}
+
 // Sends `count` cells from `column` that look alike the way Cheapest picks, with
 // the colours already set; returns how many cells it covered.
-int SendRun(Renderer& r, Terminal& terminal, const Cell& cell, int column, int count, int run,
-            bool lineEnd, WindowSize window) {
+int SendRun(Renderer& r, Terminal& terminal, const Cell& cell, int column, int count, int text,
+            int run, bool lineEnd, bool screenEnd, WindowSize window) {
   char glyph[4];
   const std::size_t len = EncodeGlyph(cell.character, glyph);
   const bool blank = IsBlank(cell.character);
-  const Way way = Cheapest(r, len, column, count, blank, lineEnd, window);
+  Way way = Cheapest(r, len, column, count, blank, lineEnd, screenEnd, window);
+  if (way == Way::kText && text < count) {
+    // Sent cell by cell, the stretch ends before the cells inside it that are already
+    // right: moving over them is shorter.
+    count = text;
+    way = Cheapest(r, len, column, count, blank, false, false, window);
+  }
   char sequence[16];
+  if (way == Way::kEraseBelow) {
+    Append(r, terminal, "\x1b[J", 3);
+    return -1;
+  }
   if (way == Way::kEraseLine) {
     Append(r, terminal, "\x1b[K", 3);
     return run;
@@ -438,12 +463,65 @@ int SendRun(Renderer& r, Terminal& terminal, const Cell& cell, int column, int c
   return count;
 }
 
+// Where the blanks that fill the rest of the window begin (Renderer::tailRow), found
+// from the end. Only a model as large as the window can be erased below that way.
+void FindTail(Renderer& r, const ScreenBuffer& screen, int rows, int columns, WindowSize window) {
+  r.tailKnown = true;
+  r.tailRow = -1;
+  if (!r.capabilities.backColourErase || rows != window.rows || columns != window.columns) return;
+  const Cell& last = screen.cells[rows - 1][columns - 1];
+  if (!last.written || !IsBlank(last.character)) return;
+  const int background = last.attribute >> 4;
+  for (int row = rows - 1; row >= 0; --row) {
+    for (int column = columns - 1; column >= 0; --column) {
+      const Cell& cell = screen.cells[row][column];
+      if (cell.written && IsBlank(cell.character) && (cell.attribute >> 4) == background) continue;
+      r.tailRow = column + 1 == columns ? row + 1 : row;
+      r.tailColumn = column + 1 == columns ? 0 : column + 1;
+      r.tailBackground = background;
+      return;
+    }
+  }
+  r.tailRow = 0;
+  r.tailColumn = 0;
+  r.tailBackground = background;
+}
+
+// Whether a blank stretch from (column, row) in `attribute` starts the window's blank
+// tail.
+bool AtTail(const Renderer& r, int column, int row, std::uint16_t attribute) {
+  return r.tailRow >= 0 && (row > r.tailRow || (row == r.tailRow && column >= r.tailColumn)) &&
+         (attribute >> 4) == r.tailBackground;
+}
+
+// Whether a row of the window below `row` differs from what the terminal shows.
+bool ChangedBelow(const Renderer& r, const ScreenBuffer& screen, int row, int rows, int columns) {
+  for (int at = row + 1; at < rows; ++at) {
+    if (std::memcmp(screen.cells[at], r.sent[at],
+                    sizeof(Cell) * static_cast<std::size_t>(columns)) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// After an erase below (column, row): the terminal shows the model's blanks from there.
+void TakeTail(Renderer& r, const ScreenBuffer& screen, int column, int row, int rows, int columns) {
+  for (int at = row; at < rows; ++at) {
+    const int from = at == row ? column : 0;
+    std::copy(screen.cells[at] + from, screen.cells[at] + columns, r.sent[at] + from);
+  }
+  if (r.tailBackground != 0) r.lowestRow = std::max(r.lowestRow, rows - 1);
+}
+
 // The changed cells from `column` on that look like the first one: the cursor
 // brought there, the colours set (a blank needs only its background) and the
-// stretch sent. Returns the column after what was sent.
-int DrawStretch(Renderer& r, Terminal& terminal, const Cell* model, int column, int columns,
-                int row, WindowSize window) {
+// stretch sent. Returns the column after what was sent, or -1 when an erase cleared
+// everything below.
+int DrawStretch(Renderer& r, Terminal& terminal, const ScreenBuffer& screen, int column,
+                int columns, int row, WindowSize window) {
   Cell* sent = r.sent[row];
+  const Cell* model = screen.cells[row];
   const Cell& cell = model[column];
   int run = 1;
   while (column + run < columns && model[column + run].written &&
@@ -453,12 +531,21 @@ int DrawStretch(Renderer& r, Terminal& terminal, const Cell* model, int column, 
   const bool lineEnd = column + run == columns && columns == window.columns;
   int count = run;
   while (count > 1 && LooksSame(model[column + count - 1], sent[column + count - 1])) --count;
+  const int text = TextPart(model, sent, column, count);
   // Glyphs some terminals draw two wide go one at a time, each with its own move.
   if (cell.character >= 0x80 || (cell.character < 0x20 && !IsBlank(cell.character))) count = 1;
   if (!FillGap(r, terminal, sent, column, row)) MoveTo(r, terminal, column, row);
   const bool blank = IsBlank(cell.character);
   SetAttribute(r, terminal, blank ? BlankAttribute(r, cell.attribute) : cell.attribute);
-  const int covered = SendRun(r, terminal, cell, column, count, run, lineEnd, window);
+  const bool screenEnd = blank && lineEnd && AtTail(r, column, row, cell.attribute);
+  if (screenEnd && ChangedBelow(r, screen, row, window.rows, columns)) {
+    // One erase instead of this row's blanks and every changed row below.
+    Append(r, terminal, "\x1b[J", 3);
+    return -1;
+  }
+  const int covered =
+      SendRun(r, terminal, cell, column, count, text, run, lineEnd, screenEnd, window);
+  if (covered < 0) return -1;
   std::copy(model + column, model + column + covered, sent + column);
   // Blanks on black look like the empty console, so they do not push the shell
   // prompt's row down.
@@ -466,17 +553,96 @@ int DrawStretch(Renderer& r, Terminal& terminal, const Cell* model, int column, 
   return column + covered;
 }
 
-// The picture: every written cell of the model that the terminal does not show yet,
-// then the cursor where the model has it.
-void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window) {
-  r.noticeShown = false;
-  if (r.clearFirst) {
-    ClearTerminal(r, terminal, window);
-    r.clearFirst = false;
+// A flush that changes only a few cells (a hero's step, an arrow's move) can cost
+// fewer bytes sent cell by cell in an order that keeps one colour while it can: a
+// sprite's colours otherwise alternate along each of its rows.
+constexpr int kFewCells = 12;
+
+struct Place {
+  int column;
+  int row;
+};
+
+// The cells of the window the terminal does not show as the model has them, when
+// there are at most kFewCells of them; -1 when there are more.
+int FewChangedCells(const Renderer& r, const ScreenBuffer& screen, int rows, int columns,
+                    Place* out) {
+  int count = 0;
+  for (int row = 0; row < rows; ++row) {
+    const Cell* model = screen.cells[row];
+    if (std::memcmp(model, r.sent[row], sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
+      continue;
+    }
+    for (int column = 0; column < columns; ++column) {
+      if (!model[column].written || LooksSame(model[column], r.sent[row][column])) continue;
+      if (count == kFewCells) return -1;
+      out[count++] = Place{column, row};
+    }
   }
-  const int rows = std::min<int>(screen.rows, window.rows);
-  const int columns = std::min<int>(screen.columns, window.columns);
-  if (r.fullRepaint) ForgetAll(r, rows, columns);
+  return count;
+}
+
+// The colours a cell is sent in.
+std::uint16_t AttributeFor(const Renderer& r, const Cell& cell) {
+  return IsBlank(cell.character) ? BlankAttribute(r, cell.attribute) : cell.attribute;
+}
+
+// One cell sent on its own: the move there, its colours, its glyph. With `terminal`
+// null nothing is sent and only the cost is counted; `r` learns where the cursor is
+// and what colours are set either way.
+std::size_t SendCell(Renderer& r, Terminal* terminal, const Cell& cell, Place at,
+                     WindowSize window) {
+  char buffer[32];
+  std::size_t cost = 0;
+  if (r.cursorColumn != at.column || r.cursorRow != at.row) {
+    const std::size_t len = CursorMove(r, at.column, at.row, buffer);
+    if (terminal != nullptr) Append(r, *terminal, buffer, len);
+    cost += len;
+  }
+  const std::uint16_t attribute = AttributeFor(r, cell);
+  if (r.attribute != attribute) {
+    const std::size_t len = Sgr(r.attribute, attribute, buffer);
+    if (terminal != nullptr) Append(r, *terminal, buffer, len);
+    cost += len;
+  }
+  r.attribute = attribute;
+  const std::size_t glyph = EncodeGlyph(cell.character, buffer);
+  if (terminal != nullptr) Append(r, *terminal, buffer, glyph);
+  cost += glyph;
+  r.cursorColumn = at.column;
+  r.cursorRow = at.row;
+  AdvanceCursor(r, glyph, at.column + 1, window);
+  return cost;
+}
+
+// Orders the few changed cells greedily, each time the one cheapest to send next
+// from where the last left the cursor and its colours; returns what they cost.
+std::size_t OrderCells(const Renderer& r, const ScreenBuffer& screen, Place* cells, int count,
+                       WindowSize window) {
+  Renderer trial = r;
+  std::size_t total = 0;
+  for (int next = 0; next < count; ++next) {
+    int best = next;
+    std::size_t bestCost = 0;
+    for (int i = next; i < count; ++i) {
+      Renderer probe = trial;
+      const std::size_t cost =
+          SendCell(probe, nullptr, screen.cells[cells[i].row][cells[i].column], cells[i], window);
+      if (i == next || cost < bestCost) {
+        best = i;
+        bestCost = cost;
+      }
+    }
+    std::swap(cells[next], cells[best]);
+    total += SendCell(trial, nullptr, screen.cells[cells[next].row][cells[next].column],
+                      cells[next], window);
+  }
+  return total;
+}
+
+// Row by row, every written cell of the model that the terminal does not show yet.
+void DrawRows(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows, int columns,
+              WindowSize window) {
   for (int row = 0; row < rows; ++row) {
     const Cell* model = screen.cells[row];
     // Most rows of most frames are as they were: one comparison of the whole row
@@ -484,20 +650,145 @@ void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
     if (std::memcmp(model, r.sent[row], sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
       continue;
     }
-    for (int column = 0; column < columns;) {
+    if (!r.tailKnown) FindTail(r, screen, rows, columns, window);
+    int column = 0;
+    while (column >= 0 && column < columns) {
       const Cell& cell = model[column];
       if (!cell.written || LooksSame(cell, r.sent[row][column])) {
         ++column;
       } else {
-        column = DrawStretch(r, terminal, model, column, columns, row, window);
+        const int from = column;
+        column = DrawStretch(r, terminal, screen, column, columns, row, window);
+        if (column < 0) TakeTail(r, screen, from, row, rows, columns);
       }
     }
     // The terminal now shows the row as the model has it; blanks that only differ in
     // their unseen foreground take the model's, so the row compares equal next time.
     std::copy(model, model + columns, r.sent[row]);
+    if (column < 0) break;
   }
-  MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
-         std::min(screen.cursorRow, rows - 1));
+}
+
+// The changes row by row, or, where only a few cells changed and that is shorter,
+// those cells one by one.
+void DrawChanges(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows, int columns,
+                 WindowSize window) {
+  Place few[kFewCells];
+  const int fewCount = FewChangedCells(r, screen, rows, columns, few);
+  const std::size_t fewCost = fewCount > 0 ? OrderCells(r, screen, few, fewCount, window) : 0;
+  const Renderer before = r;
+  DrawRows(r, screen, terminal, rows, columns, window);
+  if (fewCount > 0 && !r.pieceSent && fewCost < r.used - before.used) {
+    // The cells one by one are shorter: what was drawn row by row is taken back (the
+    // renderer's copy of the screen already shows the model either way).
+    r.used = before.used;
+    r.cursorColumn = before.cursorColumn;
+    r.cursorRow = before.cursorRow;
+    r.attribute = before.attribute;
+    r.lowestRow = before.lowestRow;
+    for (int i = 0; i < fewCount; ++i) {
+      const Cell& cell = screen.cells[few[i].row][few[i].column];
+      SendCell(r, &terminal, cell, few[i], window);
+      if (!IsBlank(cell.character) || (cell.attribute & 0xF0) != 0) {
+        r.lowestRow = std::max(r.lowestRow, few[i].row);
+      }
+    }
+  }
+}
+
+// A flush that changes this many rows or more may be a new picture (a battle's, the
+// forest's again), and then clearing the window first and drawing only what is not
+// blank can be shorter than mending the old picture row by row.
+constexpr int kNewPictureRows = 4;
+
+bool ManyRowsChange(const Renderer& r, const ScreenBuffer& screen, int rows, int columns) {
+  int changed = 0;
+  for (int row = 0; row < rows && changed < kNewPictureRows; ++row) {
+    if (std::memcmp(screen.cells[row], r.sent[row],
+                    sizeof(Cell) * static_cast<std::size_t>(columns)) != 0) {
+      ++changed;
+    }
+  }
+  return changed >= kNewPictureRows;
+}
+
+// The background most blanks of the model have: the one to clear the window in.
+int CommonBackground(const ScreenBuffer& screen, int rows, int columns) {
+  int count[16] = {};
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = screen.cells[row][column];
+      if (IsBlank(cell.character)) ++count[(cell.attribute >> 4) & 0x0F];
+    }
+  }
+  return static_cast<int>(std::max_element(count, count + 16) - count);
+}
+
+// Clears the window in `background` (an erase that fills with it) and draws the
+// picture over it.
+void ClearAndDraw(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows,
+                  int columns, int background, WindowSize window) {
+  SetAttribute(r, terminal, BlankAttribute(r, static_cast<std::uint16_t>(background << 4 | 0x07)));
+  Append(r, terminal, "\x1b[2J", 4);
+  const Cell blank{' ', true, static_cast<std::uint16_t>(r.attribute)};
+  for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
+  if (background != 0) r.lowestRow = std::max(r.lowestRow, rows - 1);
+  DrawChanges(r, screen, terminal, rows, columns, window);
+}
+
+// A new picture drawn both ways, mending and clearing first, and the shorter kept.
+// Both leave the renderer's copy showing the model, so the second is drawn behind
+// the first in the output and only the bytes of the longer are dropped.
+void DrawNewPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows,
+                    int columns, WindowSize window) {
+  const std::size_t start = r.used;
+  const Renderer before = r;
+  DrawChanges(r, screen, terminal, rows, columns, window);
+  const std::size_t mended = r.used - start;
+  // The clearing way is tried only while the output holds both ways with room to
+  // spare: what already went out cannot be taken back.
+  if (r.pieceSent || r.used + mended + kOutputCapacity / 4 > kOutputCapacity) return;
+  const Renderer afterMending = r;
+  r.cursorColumn = before.cursorColumn;
+  r.cursorRow = before.cursorRow;
+  r.attribute = before.attribute;
+  r.lowestRow = before.lowestRow;
+  r.tailKnown = false;
+  ClearAndDraw(r, screen, terminal, rows, columns, CommonBackground(screen, rows, columns), window);
+  if (r.pieceSent) return;  // the terminal shows the model the clearing way
+  const std::size_t cleared = r.used - start - mended;
+  if (cleared < mended) {
+    std::memmove(r.out + start, r.out + start + mended, cleared);
+    r.used = start + cleared;
+  } else {
+    r = afterMending;
+  }
+}
+
+// The picture: every written cell of the model that the terminal does not show yet,
+// then, where a line is read, the cursor where the model has it (a hidden cursor
+// stays where the drawing left it: the next flush starts from there).
+void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window,
+                 bool cursorWanted) {
+  r.noticeShown = false;
+  const bool cleared = r.clearFirst;
+  if (r.clearFirst) {
+    ClearTerminal(r, terminal, window);
+    r.clearFirst = false;
+  }
+  const int rows = std::min<int>(screen.rows, window.rows);
+  const int columns = std::min<int>(screen.columns, window.columns);
+  if (r.fullRepaint) ForgetAll(r, rows, columns);
+  if (r.capabilities.backColourErase && !r.fullRepaint && !cleared && rows == window.rows &&
+      columns == window.columns && ManyRowsChange(r, screen, rows, columns)) {
+    DrawNewPicture(r, screen, terminal, rows, columns, window);
+  } else {
+    DrawChanges(r, screen, terminal, rows, columns, window);
+  }
+  if (cursorWanted) {
+    MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
+           std::min(screen.cursorRow, rows - 1));
+  }
 }
 
 // The end of a flush: the cursor shown where a line is read, the synchronized-output
@@ -537,6 +828,7 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
   r.capabilities = terminal.Capabilities();
   r.used = kOutputHead;
   r.pieceSent = false;
+  r.tailKnown = false;
   const bool tooSmall = window.columns < kNoticeColumns || window.rows < kNoticeRows;
   const bool cursorWanted = screen.cursorVisible && !tooSmall;
   if (!cursorWanted && r.cursorShown != 0) {
@@ -547,7 +839,7 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
   if (tooSmall) {
     ShowNotice(r, terminal, window);
   } else {
-    DrawPicture(r, screen, terminal, window);
+    DrawPicture(r, screen, terminal, window, cursorWanted);
   }
   EndFlush(r, terminal, cursorWanted);
 }

@@ -62,6 +62,13 @@ struct Renderer {
   int cursorShown = -1;  // 1 shown, 0 hidden, -1 unknown
   // What the terminal can do beyond the safe set, asked at every flush.
   TerminalCapabilities capabilities{};
+  // The flush being built: from (tailRow, tailColumn) to the window's end every cell
+  // is a blank in background tailBackground, so one erase below clears it all
+  // (tailRow -1: no such stretch, or not looked for yet).
+  int tailRow = -1;
+  int tailColumn = 0;
+  int tailBackground = 0;
+  bool tailKnown = false;
   // The flush being built: the end of its output, and whether part of it already went
   // out.
   std::size_t used = kOutputHead;

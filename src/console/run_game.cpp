@@ -2,13 +2,16 @@
 // terminal so that the terminal never needs the console operations above it.
 #include "console/run_game.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "console/console.h"
+#if defined(_WIN32)
+#include "console/windows_console.h"
+#else
 #include "console/posix_terminal.h"
+#endif
 
 namespace console {
 
@@ -19,11 +22,11 @@ void RunGame(void (*game)()) {
   } catch (const std::exception& error) {
     RestoreProcessTerminal();
     std::fprintf(stderr, "morvel: stopped by an internal error: %s\n", error.what());
-    _exit(kExitFailure);
+    std::_Exit(kExitFailure);
   } catch (...) {
     RestoreProcessTerminal();
     std::fputs("morvel: stopped by an internal error\n", stderr);
-    _exit(kExitFailure);
+    std::_Exit(kExitFailure);
   }
   ExitProcess(0);
 }

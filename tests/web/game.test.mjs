@@ -256,7 +256,7 @@ describe("the game's page in a browser", () => {
     await game.press("z");
     const prompt = await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :",
                                       "the name prompt");
-    assert.match(await page.evaluate(() => window.sentText), /\x1b\[(\d*X|K)/, "an erase");
+    assert.match(await page.evaluate(() => window.sentText), /\x1b\[\d*[XKJ]/, "an erase");
     assert.equal(prompt.contains("START"), false, `${prompt}`);
     for (let y = 0; y < 30; ++y) {
       assert.equal(prompt.cellsWithBackground(y, 0, 119, 0), 120, `row ${y} all black`);

@@ -11,6 +11,7 @@
 namespace console {
 
 class Terminal;
+class CellConsole;
 
 // An 8-bit console colour attribute: low nibble foreground, high nibble background;
 // within each nibble bit 0 blue, bit 1 green, bit 2 red, bit 3 intensity.
@@ -62,7 +63,11 @@ std::uint32_t RandomBelow(std::uint32_t n);
 [[noreturn]] void ExitProcess(std::uint32_t code);
 
 // Installs the terminal the layer talks to, before the first console operation.
-// Without one, ConsoleInit takes the process's own terminal (PosixTerminal).
+// Without one, ConsoleInit takes the process's own terminal (PosixTerminal; on
+// Windows the process's console, a cell console).
 void UseTerminal(Terminal* terminal);
+// Installs a cell console instead: the picture goes to it as cells and keys come
+// from it as key records. It wins over a terminal installed with UseTerminal.
+void UseCellConsole(CellConsole* console);
 
 }  // namespace console

@@ -1,6 +1,12 @@
 // The platform boundary of the console layer: everything the game knows of a real
-// terminal passes through this small interface. PosixTerminal is the real one;
-// ScriptedTerminal (tests/support) plays scripted input against a virtual clock.
+// terminal passes through these small interfaces. A Host is what every platform
+// gives: time, waits, the window's size, a repaint due, the end of the process. The
+// picture and the keys then travel one of two ways: a byte terminal (Terminal) takes
+// the renderer's escape sequences and sends the bytes of key presses for the key
+// decoder; a cell console (the Windows console, console/cell_console.h) takes the
+// screen model's cells and delivers key records of its own. PosixTerminal is the real
+// byte terminal; ScriptedTerminal (tests/support) plays scripted input against a
+// virtual clock.
 #pragma once
 
 #include <cstddef>
@@ -23,17 +29,10 @@ struct TerminalCapabilities {
   bool repeat = false;
 };
 
-class Terminal {
+// What every platform gives the console layer, whichever way the picture travels.
+class Host {
  public:
-  virtual ~Terminal() = default;
-
-  // Sends bytes to the terminal in order, looping on short writes. A terminal that
-  // has gone away ends the process (the implementation decides how).
-  virtual void Write(const char* data, std::size_t size) = 0;
-
-  // Copies at most `max` input bytes that are already waiting into `buffer` and
-  // returns how many; never blocks, 0 when nothing is waiting.
-  virtual std::size_t Read(unsigned char* buffer, std::size_t max) = 0;
+  virtual ~Host() = default;
 
   // Blocks until input is waiting, `ms` milliseconds have passed, or the terminal's
   // contents became unknown (see TakeRepaint); true when input is waiting. Signals
@@ -53,8 +52,24 @@ class Terminal {
   virtual WindowSize Size() = 0;
 
   // True once after the terminal's contents became unknown (resumed after a
-  // suspend, resized): the renderer then forgets what it sent and repaints all.
+  // suspend, resized): the picture is then sent again whole.
   virtual bool TakeRepaint() = 0;
+
+  // Ends the process with `code` after the terminal has been restored.
+  [[noreturn]] virtual void Exit(int code) = 0;
+};
+
+// A terminal of bytes: the renderer's output goes out through Write, and key presses
+// come in as the bytes the terminal sends for them.
+class Terminal : public Host {
+ public:
+  // Sends bytes to the terminal in order, looping on short writes. A terminal that
+  // has gone away ends the process (the implementation decides how).
+  virtual void Write(const char* data, std::size_t size) = 0;
+
+  // Copies at most `max` input bytes that are already waiting into `buffer` and
+  // returns how many; never blocks, 0 when nothing is waiting.
+  virtual std::size_t Read(unsigned char* buffer, std::size_t max) = 0;
 
   // The screen row just below the game's lowest output so far: where the cursor is
   // left when the terminal is restored, so the shell prompt lands below the picture.
@@ -63,9 +78,6 @@ class Terminal {
   // What the renderer may send beyond the safe set. A terminal with no terminfo
   // description of its own states its capabilities here; the default is the safe set.
   virtual TerminalCapabilities Capabilities() { return {}; }
-
-  // Ends the process with `code` after the terminal has been restored.
-  [[noreturn]] virtual void Exit(int code) = 0;
 };
 
 }  // namespace console

@@ -1,0 +1,153 @@
+// The portable half of the cell console's way: key records from the console's key
+// events, and the flush that hands the console the rows that changed.
+#include "console/cell_console.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/code_page.h"
+#include "console/digits.h"
+#include "console/renderer.h"
+
+namespace console {
+
+namespace {
+
+constexpr std::uint32_t kModifierBits =
+    kRightAltPressed | kLeftAltPressed | kRightCtrlPressed | kLeftCtrlPressed | kShiftPressed;
+
+// The notice's sizes are words of their own: "78 x 18" never breaks.
+constexpr char kKeepTogether = '\x01';
+
+// "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)": the byte
+// terminal's notice, word for word.
+std::size_t NoticeText(WindowSize window, char* text) {
+  char* out = text;
+  const auto add = [&out](const char* part) {
+    while (*part != '\0') *out++ = *part++;
+  };
+  const auto size = [&](std::uint32_t columns, std::uint32_t rows) {
+    out = AppendDecimal(out, columns);
+    add("\x01x\x01");
+    out = AppendDecimal(out, rows);
+  };
+  add("morvel needs a terminal of at least ");
+  size(kNoticeColumns, kNoticeRows);
+  add(" (this one is ");
+  size(window.columns, window.rows);
+  add(")");
+  return static_cast<std::size_t>(out - text);
+}
+
+// The length of the notice's line that starts at text[from]: whole words that fit in
+// `width`, or the piece of a word wider than the window that does.
+std::size_t NoticeLine(const char* text, std::size_t length, std::size_t from, std::size_t width) {
+  std::size_t fits = 0;
+  for (std::size_t end = from; end < length;) {
+    std::size_t word = end;
+    while (word < length && text[word] == ' ') ++word;
+    while (word < length && text[word] != ' ') ++word;
+    if (word - from > width) break;
+    fits = word - from;
+    end = word;
+  }
+  return fits > 0 ? fits : std::min(width, length - from);
+}
+
+// The window cannot show the game: the notice, wrapped to the window, on the
+// console's black over the whole window. Sent once for each size.
+void ShowNotice(CellPresenter& p, CellConsole& console, WindowSize window) {
+  if (p.noticeShown && p.noticeSize.columns == window.columns && p.noticeSize.rows == window.rows) {
+    return;
+  }
+  char text[96];
+  const std::size_t length = NoticeText(window, text);
+  const int columns = std::min<int>(window.columns, kMaxColumns);
+  const int rows = std::min<int>(window.rows, kMaxRows);
+  Cell line[kMaxColumns];
+  std::size_t at = 0;
+  for (int row = 0; row < rows; ++row) {
+    while (at < length && text[at] == ' ') ++at;
+    const std::size_t count =
+        at < length ? NoticeLine(text, length, at, static_cast<std::size_t>(columns)) : 0;
+    std::fill(line, line + columns, kBlankCell);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (text[at + i] != kKeepTogether)
+        line[i].character = static_cast<std::uint8_t>(text[at + i]);
+    }
+    console.WriteCells(0, row, line, columns);
+    at += count;
+  }
+  p.noticeShown = true;
+  p.noticeSize = window;
+  p.unknown = true;  // the picture comes back whole
+}
+
+void Cursor(CellPresenter& p, CellConsole& console, int column, int row, bool visible) {
+  const int shown = visible ? 1 : 0;
+  if (p.cursorColumn == column && p.cursorRow == row && p.cursorShown == shown) return;
+  console.PlaceCursor(column, row, visible);
+  p.cursorColumn = column;
+  p.cursorRow = row;
+  p.cursorShown = shown;
+}
+
+}  // namespace
+
+KeyRecord KeyRecordOfConsoleKey(std::uint16_t virtualKeyCode, std::uint16_t scanCode,
+                                char16_t character, std::uint32_t controlKeyState) {
+  KeyRecord key;
+  key.virtualKeyCode = virtualKeyCode;
+  key.scanCode = static_cast<ScanCode>(scanCode & 0xFF);
+  key.character = character < 0x80 ? static_cast<std::uint8_t>(character)
+                                   : CodePageByteOf(static_cast<char32_t>(character));
+  std::uint32_t modifiers = controlKeyState & kModifierBits;
+  // AltGr is right Alt with left Ctrl to the console; what it types is a character
+  // like any other (the @ of a German keyboard), not a Ctrl or Alt key.
+  const std::uint32_t altGr = kRightAltPressed | kLeftCtrlPressed;
+  if ((modifiers & altGr) == altGr && character >= 0x20 && character != 0x7F) {
+    modifiers &= ~altGr;
+  }
+  key.modifiers = modifiers;
+  return key;
+}
+
+void ForgetConsole(CellPresenter& presenter) {
+  presenter.unknown = true;
+  presenter.noticeShown = false;
+  presenter.cursorColumn = -1;
+  presenter.cursorRow = -1;
+  presenter.cursorShown = -1;
+}
+
+void PresentCells(CellPresenter& p, const ScreenBuffer& screen, CellConsole& console,
+                  WindowSize window) {
+  if (window.columns < kNoticeColumns || window.rows < kNoticeRows) {
+    ShowNotice(p, console, window);
+    Cursor(p, console, 0, 0, false);
+    return;
+  }
+  p.noticeShown = false;
+  const int rows = std::min({screen.rows, static_cast<int>(window.rows), kMaxRows});
+  const int columns = std::min({screen.columns, static_cast<int>(window.columns), kMaxColumns});
+  const std::size_t rowBytes = sizeof(Cell) * static_cast<std::size_t>(columns);
+  for (int row = 0; row < rows; ++row) {
+    const Cell* model = screen.cells[row];
+    Cell* shown = p.shown[row];
+    if (!p.unknown && std::memcmp(model, shown, rowBytes) == 0) continue;
+    // One stretch a row, from its first changed cell to its last.
+    int first = 0;
+    int last = columns - 1;
+    if (!p.unknown) {
+      while (model[first] == shown[first]) ++first;
+      while (model[last] == shown[last]) --last;
+    }
+    console.WriteCells(first, row, model + first, last - first + 1);
+    std::memcpy(shown, model, rowBytes);
+  }
+  p.unknown = false;
+  Cursor(p, console, std::min(screen.cursorColumn, columns - 1),
+         std::min(screen.cursorRow, rows - 1), screen.cursorVisible);
+}
+
+}  // namespace console

@@ -1,0 +1,324 @@
+// The process's console on Windows behind console::CellConsole. The console keeps
+// cells itself, so the game's cells go to it as they are (WriteConsoleOutputW) and
+// its key events come back as key records: no escape sequence and no byte decoding
+// on the way. The picture lives on a screen buffer of the game's own, so the user's
+// buffer shows what it showed before once the game has ended, whichever way it ends.
+//
+// Input is read by a thread of its own that waits in ReadConsoleInputW the whole
+// time: some consoles (wine's on a Unix terminal among them) read their keyboard only
+// while somebody waits for input, so polling once a frame would lose keys.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include "console/windows_console.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "console/code_page.h"
+#include "console/exit_status.h"
+
+namespace console {
+namespace {
+
+// Key records read but not yet taken; keys beyond it are dropped (nobody reads that
+// far behind).
+constexpr int kQueueSize = 512;
+// Records the reader takes from the console at once.
+constexpr DWORD kReadBatch = 32;
+// The console's cursor height in percent of a cell, when the console does not say.
+constexpr DWORD kDefaultCursorSize = 25;
+// What a console program ended by Ctrl+C or by its window closing reports, as one
+// that leaves these events to the system does.
+constexpr UINT kExitControlEvent = 0xC000013A;
+
+// Everything the control handler, the crash filter and the terminate handler read
+// lives here, as plain data with a lock-free flag: they may run on any thread.
+HANDLE inputHandle = INVALID_HANDLE_VALUE;
+HANDLE userScreen = INVALID_HANDLE_VALUE;  // the buffer active before the game (CONOUT$)
+HANDLE gameScreen = INVALID_HANDLE_VALUE;  // the game's own buffer
+DWORD savedInputMode = 0;
+DWORD savedOutputMode = 0;
+UINT savedInputCodePage = 0;
+UINT savedOutputCodePage = 0;
+std::atomic<bool> consoleTaken{false};
+
+// The user's buffer active again, then the modes and code pages as they were.
+void GiveBack() noexcept {
+  if (!consoleTaken.exchange(false)) return;
+  SetConsoleActiveScreenBuffer(userScreen);
+  SetConsoleMode(inputHandle, savedInputMode);
+  SetConsoleMode(userScreen, savedOutputMode);
+  if (savedInputCodePage != 0) SetConsoleCP(savedInputCodePage);
+  if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
+}
+
+// Ctrl+C, Ctrl+Break, the window's close button, the end of the session: the
+// console is given back and the process ends, as a program that leaves these events
+// to the system would.
+BOOL WINAPI OnControl(DWORD) {
+  GiveBack();
+  ::ExitProcess(kExitControlEvent);
+  return TRUE;
+}
+
+// A crash: the console is given back, then the crash goes on to be reported as any.
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  GiveBack();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+[[noreturn]] void OnTerminate() {
+  GiveBack();
+  std::fputs("morvel: stopped by an internal error\n", stderr);
+  std::abort();
+}
+
+[[noreturn]] void Refuse(const char* line) {
+  std::fputs(line, stderr);
+  std::fflush(stderr);
+  ::ExitProcess(kExitNoTerminal);
+}
+
+WindowSize WindowOf(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  return WindowSize{static_cast<std::uint16_t>(columns > 0 ? columns : 1),
+                    static_cast<std::uint16_t>(rows > 0 ? rows : 1)};
+}
+
+class WindowsConsole final : public CellConsole {
+ public:
+  WindowsConsole() {
+    inputHandle = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD outputMode = 0;
+    if (!GetConsoleMode(inputHandle, &savedInputMode) ||
+        !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &outputMode)) {
+      Refuse("morvel: standard input and output must be a console\n");
+    }
+    // The buffer to give back is the one active now, by a handle of its own: a
+    // standard output handle may follow whichever buffer is active (wine's does),
+    // and would then name the game's buffer at the end.
+    userScreen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (userScreen == INVALID_HANDLE_VALUE || !GetConsoleMode(userScreen, &savedOutputMode) ||
+        !GetConsoleScreenBufferInfo(userScreen, &info)) {
+      Refuse("morvel: standard input and output must be a console\n");
+    }
+    CONSOLE_CURSOR_INFO cursor;
+    if (GetConsoleCursorInfo(userScreen, &cursor) && cursor.dwSize > 0) {
+      cursorSize_ = cursor.dwSize;
+    }
+    savedInputCodePage = GetConsoleCP();
+    savedOutputCodePage = GetConsoleOutputCP();
+    gameScreen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    inputReady_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    repaintWake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (gameScreen == INVALID_HANDLE_VALUE || inputReady_ == nullptr || repaintWake_ == nullptr) {
+      Refuse("morvel: cannot set up the console\n");
+    }
+    InitializeCriticalSection(&lock_);
+    size_ = WindowOf(info);
+    FitBuffer();
+    SetConsoleCtrlHandler(OnControl, TRUE);
+    SetUnhandledExceptionFilter(OnCrash);
+    consoleTaken.store(true);
+    // Keys as key events with the window's size changes among them; Ctrl+C still
+    // goes to the control handler; no quick-edit selection that would freeze the
+    // game while the mouse drags.
+    SetConsoleMode(inputHandle,
+                   ENABLE_WINDOW_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
+    if (!SetConsoleActiveScreenBuffer(gameScreen)) {
+      GiveBack();
+      Refuse("morvel: cannot set up the console\n");
+    }
+    reader_ = CreateThread(nullptr, 64 * 1024, ReadInput, this, 0, nullptr);
+    if (reader_ == nullptr) {
+      GiveBack();
+      Refuse("morvel: cannot set up the console\n");
+    }
+  }
+
+  ~WindowsConsole() override { GiveBack(); }
+
+  void WriteCells(int column, int row, const Cell* cells, int count) override {
+    if (count <= 0) return;
+    if (count > kMaxColumns) count = kMaxColumns;
+    for (int i = 0; i < count; ++i) {
+      // Every glyph of the code page is in the Basic Multilingual Plane.
+      row_[i].Char.UnicodeChar = static_cast<WCHAR>(GlyphOf(cells[i].character));
+      row_[i].Attributes = static_cast<WORD>(cells[i].attribute & 0xFF);
+    }
+    const COORD size{static_cast<SHORT>(count), 1};
+    SMALL_RECT area{static_cast<SHORT>(column), static_cast<SHORT>(row),
+                    static_cast<SHORT>(column + count - 1), static_cast<SHORT>(row)};
+    WriteConsoleOutputW(gameScreen, row_, size, COORD{0, 0}, &area);
+  }
+
+  void PlaceCursor(int column, int row, bool visible) override {
+    const CONSOLE_CURSOR_INFO cursor{cursorSize_, visible ? TRUE : FALSE};
+    SetConsoleCursorInfo(gameScreen, &cursor);
+    SetConsoleCursorPosition(gameScreen,
+                             COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)});
+  }
+
+  bool ReadKey(KeyRecord& key) override {
+    EnterCriticalSection(&lock_);
+    const bool any = count_ > 0;
+    if (any) {
+      key = queue_[head_];
+      head_ = (head_ + 1) % kQueueSize;
+      --count_;
+    }
+    if (count_ == 0 && !gone_) ResetEvent(inputReady_);
+    const bool gone = gone_;
+    LeaveCriticalSection(&lock_);
+    if (!any && gone) Gone();
+    return any;
+  }
+
+  bool WaitInput(std::uint32_t ms) override {
+    const HANDLE events[2] = {inputReady_, repaintWake_};
+    return WaitForMultipleObjects(2, events, FALSE, ms) == WAIT_OBJECT_0;
+  }
+
+  bool Sleep(std::uint32_t ms) override {
+    return WaitForSingleObject(repaintWake_, ms) != WAIT_OBJECT_0;
+  }
+
+  std::uint64_t NowMs() override { return GetTickCount64(); }
+
+  WindowSize Size() override { return size_; }
+
+  bool TakeRepaint() override {
+    if (!repaint_.exchange(false)) return false;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(gameScreen, &info)) size_ = WindowOf(info);
+    FitBuffer();
+    return true;
+  }
+
+  [[noreturn]] void Exit(int code) override {
+    GiveBack();
+    ::ExitProcess(static_cast<UINT>(code));
+  }
+
+ private:
+  // The game's buffer exactly the window's size: no scroll bars, nothing beyond the
+  // picture. A buffer cannot be smaller than its window, so the window may have to
+  // shrink first.
+  // The size change this raises is the game's own and no repaint (see Take); a
+  // buffer that already fits is left alone.
+  void FitBuffer() {
+    const COORD size{static_cast<SHORT>(size_.columns), static_cast<SHORT>(size_.rows)};
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(size_.columns - 1),
+                            static_cast<SHORT>(size_.rows - 1)};
+    fitted_.store(Packed(size));
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    const bool fits = GetConsoleScreenBufferInfo(gameScreen, &info) && info.dwSize.X == size.X &&
+                      info.dwSize.Y == size.Y && info.srWindow.Left == 0 &&
+                      info.srWindow.Top == 0 && info.srWindow.Right == window.Right &&
+                      info.srWindow.Bottom == window.Bottom;
+    if (fits) return;
+    if (!SetConsoleScreenBufferSize(gameScreen, size)) {
+      SetConsoleWindowInfo(gameScreen, TRUE, &window);
+      SetConsoleScreenBufferSize(gameScreen, size);
+    }
+    SetConsoleWindowInfo(gameScreen, TRUE, &window);
+  }
+
+  static std::uint32_t Packed(COORD size) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(size.X)) << 16 |
+           static_cast<std::uint16_t>(size.Y);
+  }
+
+  // The reader thread: every key press as a key record (a held key's repeats as
+  // that many records), a change of the window's size as a repaint due.
+  static DWORD WINAPI ReadInput(void* self) {
+    auto& console = *static_cast<WindowsConsole*>(self);
+    INPUT_RECORD records[kReadBatch];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadConsoleInputW(inputHandle, records, kReadBatch, &got)) {
+        console.MarkGone();
+        return 0;
+      }
+      for (DWORD i = 0; i < got; ++i) console.Take(records[i]);
+    }
+  }
+
+  void Take(const INPUT_RECORD& record) {
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      // The buffer taking the size the game gave it is no news.
+      if (Packed(record.Event.WindowBufferSizeEvent.dwSize) == fitted_.load()) return;
+      repaint_.store(true);
+      SetEvent(repaintWake_);
+      return;
+    }
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return;
+    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    const KeyRecord key = KeyRecordOfConsoleKey(event.wVirtualKeyCode, event.wVirtualScanCode,
+                                                static_cast<char16_t>(event.uChar.UnicodeChar),
+                                                event.dwControlKeyState);
+    const int repeats = event.wRepeatCount > 0 ? event.wRepeatCount : 1;
+    EnterCriticalSection(&lock_);
+    for (int i = 0; i < repeats && count_ < kQueueSize; ++i) {
+      queue_[(head_ + count_) % kQueueSize] = key;
+      ++count_;
+    }
+    // Set under the lock: the event is up exactly while keys wait.
+    SetEvent(inputReady_);
+    LeaveCriticalSection(&lock_);
+  }
+
+  void MarkGone() {
+    EnterCriticalSection(&lock_);
+    gone_ = true;
+    SetEvent(inputReady_);
+    LeaveCriticalSection(&lock_);
+  }
+
+  // The console went away: the process ends as on a terminal that hung up.
+  [[noreturn]] void Gone() {
+    GiveBack();
+    ::ExitProcess(kExitTerminalGone);
+  }
+
+  WindowSize size_{80, 25};
+  DWORD cursorSize_ = kDefaultCursorSize;
+  HANDLE reader_ = nullptr;
+  HANDLE inputReady_ = nullptr;   // manual reset: up while keys wait (or input is gone)
+  HANDLE repaintWake_ = nullptr;  // auto reset: a size change cuts a wait short once
+  std::atomic<bool> repaint_{false};
+  std::atomic<std::uint32_t> fitted_{0};  // the buffer size FitBuffer last asked for
+  CRITICAL_SECTION lock_;
+  KeyRecord queue_[kQueueSize];
+  int head_ = 0;
+  int count_ = 0;
+  bool gone_ = false;
+  CHAR_INFO row_[kMaxColumns];  // WriteCells builds a row's cells here
+};
+
+}  // namespace
+
+CellConsole& ProcessConsole() {
+  static WindowsConsole console;
+  return console;
+}
+
+void RestoreProcessTerminal() noexcept {
+  GiveBack();
+}
+
+void RestoreOnTerminate() {
+  std::set_terminate(OnTerminate);
+}
+
+}  // namespace console

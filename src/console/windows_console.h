@@ -1,0 +1,28 @@
+// The process's own console on Windows, a cell console: a screen buffer of the
+// game's own, key records from a reader thread, and the console given back as it
+// was on every way out. ConsoleInit takes it through ProcessConsole(); RunGame
+// (run_game.cpp) restores it when the game fails.
+#pragma once
+
+#include "console/cell_console.h"
+
+namespace console {
+
+// The console of standard input and output, taken over at the first call: the
+// console modes and code pages saved, a screen buffer of the game's own sized to the
+// window made the active one, the reader thread started, the Ctrl+C, Ctrl+Break and
+// close handler and the crash filter installed. If standard input or output is no
+// console (redirected), the game says so in one line on standard error and the
+// process ends with status kExitNoTerminal. Lives for the whole process.
+CellConsole& ProcessConsole();
+
+// Gives the console back as it was (the user's screen buffer active again, the
+// saved modes and code pages), if the game took it over; otherwise does nothing.
+// Safe to call more than once and from any thread.
+void RestoreProcessTerminal() noexcept;
+
+// Installs the handler std::terminate calls: it gives the console back, says so in
+// one line on standard error and aborts.
+void RestoreOnTerminate();
+
+}  // namespace console

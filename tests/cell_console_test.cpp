@@ -1,0 +1,293 @@
+// The cell console's way (the Windows console's): the flush hands it the window's
+// rows and then only each row's changed stretch, a new size or a small window as on
+// a byte terminal; key records as the console reports them become the game's keys,
+// through the same TranslateKey and line editor as decoded terminal bytes.
+#include "console/cell_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/console_testing.h"
+#include "console/key_decoder.h"
+#include "support/scripted_terminal.h"
+
+namespace {
+
+using console::Cell;
+using console::KeyRecord;
+
+// The console's control key state bits, as its key events carry them.
+constexpr std::uint32_t kRightAlt = 0x0001;
+constexpr std::uint32_t kLeftAlt = 0x0002;
+constexpr std::uint32_t kRightCtrl = 0x0004;
+constexpr std::uint32_t kLeftCtrl = 0x0008;
+constexpr std::uint32_t kShift = 0x0010;
+constexpr std::uint32_t kNumLock = 0x0020;
+constexpr std::uint32_t kCapsLock = 0x0080;
+constexpr std::uint32_t kEnhanced = 0x0100;
+
+struct Write {
+  int column, row, count;
+  bool operator==(const Write&) const = default;
+};
+
+// A console of cells on a virtual clock: what it was told to show, the cursor, and
+// scripted key records released one chunk at each wait, as ScriptedTerminal does
+// with bytes.
+class ScriptedCellConsole : public console::CellConsole {
+ public:
+  ScriptedCellConsole() { Resize(120, 30); }
+
+  void WriteCells(int column, int row, const Cell* cells, int count) override {
+    writes.push_back({column, row, count});
+    for (int i = 0; i < count; ++i) grid[static_cast<std::size_t>(row)][column + i] = cells[i];
+  }
+  void PlaceCursor(int column, int row, bool visible) override {
+    cursorColumn = column;
+    cursorRow = row;
+    cursorVisible = visible;
+  }
+  bool ReadKey(KeyRecord& key) override {
+    if (next_ == pending_.size()) return false;
+    key = pending_[next_++];
+    return true;
+  }
+  bool WaitInput(std::uint32_t ms) override {
+    clock += ms;
+    Release();
+    return next_ < pending_.size();
+  }
+  bool Sleep(std::uint32_t ms) override {
+    clock += ms;
+    Release();
+    return true;
+  }
+  std::uint64_t NowMs() override { return clock; }
+  console::WindowSize Size() override { return size_; }
+  bool TakeRepaint() override {
+    const bool repaint = repaint_;
+    repaint_ = false;
+    return repaint;
+  }
+  [[noreturn]] void Exit(int code) override { throw testsupport::ProcessExited{code}; }
+
+  // Replaces the chunks not yet released.
+  void Script(std::vector<std::vector<KeyRecord>> chunks) {
+    chunks_ = std::move(chunks);
+    chunk_ = 0;
+  }
+  void Resize(std::uint16_t columns, std::uint16_t rows) {
+    size_ = {columns, rows};
+    grid.assign(rows, std::vector<Cell>(columns));
+    repaint_ = true;
+  }
+  std::string Text(int column, int row, int length) const {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+      text += static_cast<char>(grid[static_cast<std::size_t>(row)][column + i].character);
+    }
+    return text;
+  }
+
+  std::vector<Write> writes;
+  std::vector<std::vector<Cell>> grid;
+  int cursorColumn = -1, cursorRow = -1;
+  bool cursorVisible = true;
+  std::uint64_t clock = 0;
+
+ private:
+  void Release() {
+    if (chunk_ == chunks_.size()) throw testsupport::ScriptExhausted{};
+    pending_.insert(pending_.end(), chunks_[chunk_].begin(), chunks_[chunk_].end());
+    ++chunk_;
+  }
+
+  std::vector<std::vector<KeyRecord>> chunks_;
+  std::size_t chunk_ = 0;
+  std::vector<KeyRecord> pending_;
+  std::size_t next_ = 0;
+  console::WindowSize size_{120, 30};
+  bool repaint_ = false;
+};
+
+class CellConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console::testing::ResetConsole(nullptr);
+    console::UseCellConsole(&cells);
+    console::ConsoleInit();
+  }
+  void TearDown() override { console::testing::ResetConsole(nullptr); }
+
+  // Every cell of the window as the screen model has it.
+  ::testing::AssertionResult ShowsTheModel() const {
+    const console::ScreenBuffer& screen = console::testing::Screen();
+    for (std::size_t row = 0; row < cells.grid.size(); ++row) {
+      for (std::size_t column = 0; column < cells.grid[row].size(); ++column) {
+        if (!(cells.grid[row][column] == screen.cells[row][column])) {
+          return ::testing::AssertionFailure() << "cell " << column << "," << row << " differs";
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  ScriptedCellConsole cells;
+};
+
+TEST_F(CellConsoleTest, TheWindowFirstThenOnlyEachRowsChangedStretch) {
+  console::ClearScreen();
+  console::SetColor(0x1E);
+  console::MoveCursor(4, 2);
+  console::WriteText("Hello");
+  console::testing::FlushNow();
+  ASSERT_EQ(cells.writes.size(), 30u);
+  for (int row = 0; row < 30; ++row) EXPECT_EQ(cells.writes[row], (Write{0, row, 120}));
+  EXPECT_TRUE(ShowsTheModel());
+  EXPECT_EQ(cells.Text(4, 2, 5), "Hello");
+  EXPECT_EQ(cells.grid[2][4].attribute, 0x1E);
+  EXPECT_EQ(cells.grid[2][9].attribute, 0x07);
+  EXPECT_FALSE(cells.cursorVisible);
+
+  cells.writes.clear();
+  console::MoveCursor(6, 2);
+  console::WriteText("y");
+  console::MoveCursor(10, 5);
+  console::WriteText("a  b");  // the blanks between are unchanged, yet inside the stretch
+  console::testing::FlushNow();
+  EXPECT_EQ(cells.writes, (std::vector<Write>{{6, 2, 1}, {10, 5, 4}}));
+  EXPECT_TRUE(ShowsTheModel());
+  EXPECT_EQ(cells.cursorColumn, 14);
+  EXPECT_EQ(cells.cursorRow, 5);
+
+  cells.writes.clear();
+  console::testing::FlushNow();
+  EXPECT_TRUE(cells.writes.empty());
+}
+
+TEST_F(CellConsoleTest, ANewSizeSendsAllAgainAndASmallWindowShowsTheNotice) {
+  console::WriteText("Morvel");
+  console::testing::FlushNow();
+
+  cells.Resize(60, 15);
+  cells.writes.clear();
+  console::testing::FlushNow();
+  ASSERT_EQ(cells.writes.size(), 15u);
+  for (int row = 0; row < 15; ++row) EXPECT_EQ(cells.writes[row], (Write{0, row, 60}));
+  EXPECT_EQ(cells.Text(0, 0, 60), "morvel needs a terminal of at least 78 x 18 (this one is    ");
+  EXPECT_EQ(cells.Text(0, 1, 9), "60 x 15) ");
+  EXPECT_EQ(cells.grid[0][0].attribute, 0x07);
+  EXPECT_FALSE(cells.cursorVisible);
+  // The same notice is not sent again while the size stays.
+  cells.writes.clear();
+  console::testing::FlushNow();
+  EXPECT_TRUE(cells.writes.empty());
+
+  cells.Resize(100, 20);
+  console::testing::FlushNow();
+  EXPECT_EQ(cells.writes.size(), 20u);
+  EXPECT_TRUE(ShowsTheModel());
+  EXPECT_EQ(cells.Text(0, 0, 6), "Morvel");
+}
+
+KeyRecord ConsoleKey(std::uint16_t virtualKeyCode, std::uint16_t scanCode, char16_t character,
+                     std::uint32_t state = 0) {
+  return console::KeyRecordOfConsoleKey(virtualKeyCode, scanCode, character, state);
+}
+
+TEST_F(CellConsoleTest, KeyRecordsAreTheKeysThatPollKeyAndReadLineTake) {
+  const KeyRecord shiftAlone = ConsoleKey(0x10, 0x2A, 0, kShift);
+  const KeyRecord down = ConsoleKey(0x28, 0x50, 0, kEnhanced);
+  const KeyRecord z = ConsoleKey('Z', 0x2C, 'z');
+  cells.Script({{shiftAlone, down, z}, {z}});
+  console::Pause(30);
+  console::KeyEvent key = console::PollKey();
+  EXPECT_TRUE(key.hasKey);
+  EXPECT_EQ(key.scanCode, console::kScanDown);
+  // The rest of what was waiting went with the poll, as on a terminal.
+  EXPECT_FALSE(console::PollKey().hasKey);
+  console::Pause(30);
+  EXPECT_EQ(console::PollKey().scanCode, console::kScanZ);
+
+  // A name typed with a German layout's AltGr, one letter erased, then Enter.
+  cells.Script(
+      {{ConsoleKey('K', 0x25, 'K', kShift), ConsoleKey('Q', 0x10, '@', kRightAlt | kLeftCtrl),
+        ConsoleKey('X', 0x2D, 'x'), ConsoleKey(0x08, 0x0E, 0x08), ConsoleKey('M', 0x32, 'm'),
+        ConsoleKey(0x0D, 0x1C, '\r')}});
+  char name[9];
+  EXPECT_EQ(console::ReadLine(name, sizeof name), 3u);
+  EXPECT_STREQ(name, "K@m");
+}
+
+// Key events as the console delivers them (US layout unless said), the key the game
+// reads from each, and the bytes a terminal sends for the same key, which must come
+// to the same through the key decoder.
+struct ConsoleKeyRow {
+  const char* name;
+  std::uint16_t virtualKeyCode;
+  std::uint16_t scanCode;
+  char16_t character;
+  std::uint32_t state;
+  std::uint8_t gameScanCode;
+  std::uint8_t gameCharacter;
+  const char* terminalBytes;  // nullptr: no terminal sends this key as such
+};
+
+const ConsoleKeyRow kConsoleKeys[] = {
+    {"up", 0x26, 0x48, 0, kEnhanced, 0x48, 0, "\x1b[A"},
+    {"down, num lock on", 0x28, 0x50, 0, kEnhanced | kNumLock, 0x50, 0, "\x1b[B"},
+    {"z", 'Z', 0x2C, 'z', 0, 0x2C, 'z', "z"},
+    {"shift z", 'Z', 0x2C, 'Z', kShift, 0x2C, 'Z', "Z"},
+    {"caps lock a", 'A', 0x1E, 'A', kCapsLock, 0x1E, 'A', "A"},
+    {"enter", 0x0D, 0x1C, '\r', 0, 0x1C, '\r', "\r"},
+    {"backspace", 0x08, 0x0E, 0x08, 0, 0x0E, 0x08, "\x7f"},
+    {"ctrl u", 'U', 0x16, 0x15, kLeftCtrl, 0x16, 0x15, "\x15"},
+    {"escape", 0x1B, 0x01, 0x1B, 0, 0x01, 0x1B, nullptr},
+    {"ctrl up", 0x26, 0x48, 0, kLeftCtrl | kEnhanced, 0x8D, 0, "\x1b[1;5A"},
+    {"right ctrl left", 0x25, 0x4B, 0, kRightCtrl | kEnhanced, 0x73, 0, "\x1b[1;5D"},
+    {"alt left", 0x25, 0x4B, 0, kLeftAlt | kEnhanced, 0x4B, 0, "\x1b[1;3D"},
+    {"ctrl page up", 0x21, 0x49, 0, kLeftCtrl | kEnhanced, 0x84, 0, "\x1b[5;5~"},
+    {"alt 1", '1', 0x02, '1', kLeftAlt, 0x78, 0,
+     "\x1b"
+     "1"},
+    {"shift f1", 0x70, 0x3B, 0, kShift, 0x54, 0, "\x1b[1;2P"},
+    {"ctrl f1", 0x70, 0x3B, 0, kLeftCtrl, 0x5E, 0, "\x1b[1;5P"},
+    {"alt f10", 0x79, 0x44, 0, kLeftAlt, 0x71, 0, "\x1b[21;3~"},
+    {"f12", 0x7B, 0x58, 0, 0, 0x86, 0, "\x1b[24~"},
+    {"shift tab", 0x09, 0x0F, '\t', kShift, 0x0F, 0, "\x1b[Z"},
+    {"keypad 5, num lock off", 0x0C, 0x4C, 0, 0, 0x4C, 0, "\x1b[E"},
+    {"ctrl alt q", 'Q', 0x10, 0, kLeftCtrl | kLeftAlt, 0x10, 0, nullptr},
+    // Not US: the key's own scan code with the layout's character.
+    {"german altgr q", 'Q', 0x10, '@', kRightAlt | kLeftCtrl, 0x10, '@', nullptr},
+    {"french e acute", '2', 0x03, u'\u00E9', 0, 0x03, 0x82, nullptr},
+    {"german altgr e, no code page byte", 'E', 0x12, u'\u20AC', kRightAlt | kLeftCtrl, 0x12, '?',
+     nullptr},
+};
+
+TEST(ConsoleKeyRecords, ComeToTheKeysTheGameReadsAsTerminalBytesDo) {
+  for (const ConsoleKeyRow& row : kConsoleKeys) {
+    SCOPED_TRACE(row.name);
+    const KeyRecord key = ConsoleKey(row.virtualKeyCode, row.scanCode, row.character, row.state);
+    const console::TranslatedKey game =
+        console::TranslateKey(key.character, key.scanCode, key.virtualKeyCode, key.modifiers);
+    EXPECT_EQ(game.scanCode, row.gameScanCode);
+    EXPECT_EQ(game.character, row.gameCharacter);
+    if (row.terminalBytes == nullptr) continue;
+    console::KeyDecoder decoder;
+    const std::string bytes = row.terminalBytes;
+    console::FeedBytes(decoder, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                       0);
+    KeyRecord decoded;
+    ASSERT_TRUE(console::TakeKey(decoder, decoded));
+    const console::TranslatedKey fromBytes = console::TranslateKey(
+        decoded.character, decoded.scanCode, decoded.virtualKeyCode, decoded.modifiers);
+    EXPECT_EQ(fromBytes.scanCode, game.scanCode);
+    EXPECT_EQ(fromBytes.character, game.character);
+  }
+}
+
+}  // namespace

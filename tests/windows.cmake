@@ -1,0 +1,31 @@
+# The tests of the Windows build (included by tests/CMakeLists.txt when cross-building
+# for Windows): every portable test program, against the same libraries and the
+# scripted terminal, with GoogleTest built from its sources for Windows. Left out:
+# the POSIX terminal's tests, and those that read bytes back through libvterm (no
+# Windows build of it here): the renderer's and the bench's fewest-bytes yardstick's.
+# A new test of either kind joins the list below. Each program is one test, run under
+# wine (the toolchain's emulator) by scripts/wine-tests.
+set(MORVEL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${MORVEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+add_library(morvel_test_support STATIC ${support_sources})
+target_include_directories(morvel_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(morvel_test_support PUBLIC morvel_front morvel_world morvel_battle
+                                                 morvel_console_internal GTest::gtest)
+
+file(GLOB unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+list(FILTER unit_tests EXCLUDE REGEX "/(posix_terminal|console_render|fewest_bytes)_test\\.cpp$")
+foreach(source ${unit_tests})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE morvel_test_support GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+endforeach()
+
+# The Windows console itself needs a console to run on, which a test runner's pipes
+# are not: the Linux tree runs it under wine in a pseudo-terminal.
+add_executable(windows_console_test windows/windows_console_test.cpp)
+target_link_libraries(windows_console_test PRIVATE morvel_console_internal GTest::gtest_main)

@@ -1,0 +1,163 @@
+// The process's console on Windows, on the console the test runs on: the game's
+// cells go to a screen buffer of its own that becomes the active one, key events
+// written into the console's input come out of the reader thread as key records,
+// a size change as a repaint, and the give-back leaves the user's buffer, modes and
+// code pages as they were. Built for Windows only; make test runs it under wine in a
+// pseudo-terminal, whose console wine makes of the terminal.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include "console/windows_console.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+using console::Cell;
+using console::KeyRecord;
+
+HANDLE OpenConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// `count` cells of row `row` of the console's active buffer, as a fresh CONOUT$
+// (which opens the active buffer) reads them.
+std::wstring ActiveText(int column, int row, int count, WORD* attributes = nullptr) {
+  HANDLE active = OpenConsole(L"CONOUT$");
+  CHAR_INFO cells[64] = {};
+  SMALL_RECT area{static_cast<SHORT>(column), static_cast<SHORT>(row),
+                  static_cast<SHORT>(column + count - 1), static_cast<SHORT>(row)};
+  ReadConsoleOutputW(active, cells, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area);
+  CloseHandle(active);
+  std::wstring text;
+  for (int i = 0; i < count; ++i) {
+    text += cells[i].Char.UnicodeChar;
+    if (attributes != nullptr) attributes[i] = cells[i].Attributes;
+  }
+  return text;
+}
+
+INPUT_RECORD KeyEvent(WORD virtualKeyCode, WORD scanCode, wchar_t character, bool down,
+                      WORD repeats = 1, DWORD state = 0) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+  record.Event.KeyEvent.wRepeatCount = repeats;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKeyCode;
+  record.Event.KeyEvent.wVirtualScanCode = scanCode;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  record.Event.KeyEvent.dwControlKeyState = state;
+  return record;
+}
+
+void Type(HANDLE input, const INPUT_RECORD* records, DWORD count) {
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(input, records, count, &written));
+  ASSERT_EQ(written, count);
+}
+
+// Waits for the reader thread to pass on the next key record.
+::testing::AssertionResult NextKey(console::CellConsole& game, KeyRecord& key) {
+  for (int tries = 0; tries < 50; ++tries) {
+    if (game.ReadKey(key)) return ::testing::AssertionSuccess();
+    game.WaitInput(100);
+  }
+  return ::testing::AssertionFailure() << "no key record within 5 s";
+}
+
+TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
+  // The console the program runs on is the user's: line input with echo, code page
+  // 850, and a prompt on its buffer. (The standard output handle may follow the
+  // active buffer, as wine's does; a fresh CONOUT$ reads the active one either way.)
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE user = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  ASSERT_TRUE(GetConsoleMode(input, &mode) && GetConsoleMode(user, &mode))
+      << "this test runs on a console (make test runs it under wine in a pseudo-terminal)";
+  const DWORD userInputMode = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
+  ASSERT_TRUE(SetConsoleMode(input, userInputMode));
+  SetConsoleCP(850);
+  SetConsoleOutputCP(850);
+  const UINT userInputCodePage = GetConsoleCP();
+  const UINT userOutputCodePage = GetConsoleOutputCP();
+  DWORD userOutputMode = 0;
+  ASSERT_TRUE(GetConsoleMode(user, &userOutputMode));
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(user, &info));
+  const int promptColumn = info.dwCursorPosition.X;
+  const int promptRow = info.dwCursorPosition.Y;
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleW(user, L"C:\\> morvel", 11, &written, nullptr));
+  ASSERT_EQ(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
+
+  console::CellConsole& game = console::ProcessConsole();
+  ASSERT_TRUE(GetConsoleMode(input, &mode));
+  EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u) << std::hex << mode;
+  EXPECT_NE(mode & ENABLE_WINDOW_INPUT, 0u) << std::hex << mode;
+  EXPECT_NE(mode & ENABLE_PROCESSED_INPUT, 0u) << "Ctrl+C must reach the control handler";
+  EXPECT_EQ(game.Size().columns, info.srWindow.Right - info.srWindow.Left + 1);
+  EXPECT_EQ(game.Size().rows, info.srWindow.Bottom - info.srWindow.Top + 1);
+
+  // The game's cells on the active buffer, the glyphs as Unicode and the attributes
+  // as they are; the user's prompt is not on it.
+  const Cell cells[3] = {{'A', true, 0x1E}, {0xDB, true, 0x4F}, {0x01, true, 0x07}};
+  game.WriteCells(2, 1, cells, 3);
+  WORD attributes[3] = {};
+  EXPECT_EQ(ActiveText(2, 1, 3, attributes), L"A\u2588\u263A");
+  EXPECT_EQ(attributes[0], 0x1E);
+  EXPECT_EQ(attributes[1], 0x4F);
+  EXPECT_EQ(attributes[2], 0x07);
+  EXPECT_NE(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
+  game.PlaceCursor(5, 3, true);
+  CONSOLE_SCREEN_BUFFER_INFO gameInfo;
+  HANDLE active = OpenConsole(L"CONOUT$");
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(active, &gameInfo));
+  EXPECT_EQ(gameInfo.dwCursorPosition.X, 5);
+  EXPECT_EQ(gameInfo.dwCursorPosition.Y, 3);
+  CloseHandle(active);
+
+  // Key presses as key records: releases are none, a held key's repeats are each one.
+  const INPUT_RECORD keys[] = {
+      KeyEvent(VK_DOWN, 0x50, 0, true, 1, ENHANCED_KEY),
+      KeyEvent(VK_DOWN, 0x50, 0, false, 1, ENHANCED_KEY),
+      KeyEvent('Z', 0x2C, L'z', true, 2),
+      KeyEvent('E', 0x12, L'\u00E9', true),
+  };
+  Type(input, keys, 4);
+  KeyRecord key;
+  ASSERT_TRUE(NextKey(game, key));
+  EXPECT_EQ(key.virtualKeyCode, VK_DOWN);
+  EXPECT_EQ(key.scanCode, 0x50);
+  EXPECT_EQ(key.modifiers, 0u);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(NextKey(game, key));
+    EXPECT_EQ(key.scanCode, 0x2C);
+    EXPECT_EQ(key.character, 'z');
+  }
+  ASSERT_TRUE(NextKey(game, key));
+  EXPECT_EQ(key.character, 0x82) << "é as its code page byte";
+  EXPECT_FALSE(game.ReadKey(key));
+
+  // A size change cuts a pause short and is a repaint due, once.
+  INPUT_RECORD resize{};
+  resize.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  resize.Event.WindowBufferSizeEvent.dwSize = COORD{100, 40};
+  Type(input, &resize, 1);
+  EXPECT_FALSE(game.Sleep(5000));
+  EXPECT_TRUE(game.TakeRepaint());
+  EXPECT_FALSE(game.TakeRepaint());
+
+  console::RestoreProcessTerminal();
+  EXPECT_EQ(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
+  ASSERT_TRUE(GetConsoleMode(input, &mode));
+  EXPECT_EQ(mode, userInputMode);
+  ASSERT_TRUE(GetConsoleMode(user, &mode));
+  EXPECT_EQ(mode, userOutputMode);
+  EXPECT_EQ(GetConsoleCP(), userInputCodePage);
+  EXPECT_EQ(GetConsoleOutputCP(), userOutputCodePage);
+}
+
+}  // namespace

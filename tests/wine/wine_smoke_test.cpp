@@ -1,0 +1,142 @@
+// The Windows game under wine in a pseudo-terminal, read back through libvterm: wine's
+// console shows the game's own screen buffer on the terminal and turns the terminal's
+// key bytes into console key events, so this plays the console API path of
+// morvel.exe from the title into the forest, as a player would.
+//
+// Keys go through wine's console process, not the game's, so the byte count the
+// Linux end-to-end tests wait on says nothing here: every key waits for the screen
+// to show what it did before the next one is sent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "harness/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::PtySession;
+
+constexpr std::string_view kUp = "\x1b[A";
+constexpr std::string_view kRight = "\x1b[C";
+constexpr std::string_view kLeft = "\x1b[D";
+
+constexpr int kHeadRow = 9;
+constexpr int kBodyRow = 10;
+constexpr int kVillageStart = 25;
+constexpr int kForestDoor = 48;
+constexpr int kForestMiddleDoor = 29;
+constexpr const char* kHelp =
+    "left & right to move, UP to enter another map, Z to select and make action. ";
+
+// wine's first start in a fresh prefix takes seconds; later ones less than one.
+constexpr auto kStartTimeout = 30s;
+
+e2e::SessionOptions UnderWine() {
+  e2e::SessionOptions options;
+  options.args = {MORVEL_WINDOWS_EXE};
+  options.env = {"WINEPREFIX=" MORVEL_WINE_PREFIX, "WINEDEBUG=-all",
+                 "WINEDLLOVERRIDES=mscoree,mshtml="};
+  return options;
+}
+
+std::string Padded(std::string_view text, int columns = 120) {
+  std::string row(text);
+  row.resize(static_cast<std::size_t>(columns), ' ');
+  return row;
+}
+
+bool HeroAt(const PtySession& game, int column, char facing) {
+  const std::string body = game.Row(kBodyRow);
+  return game.Text(column, kHeadRow, 1) == std::string(1, facing) &&
+         body.find('A') == static_cast<std::size_t>(column) &&
+         body.find('A', static_cast<std::size_t>(column) + 1) == std::string::npos;
+}
+
+::testing::AssertionResult Step(PtySession& game, std::string_view key, int column, char facing) {
+  game.Send(key);
+  if (game.WaitFor([&] { return HeroAt(game, column, facing); }, 5s)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the hero is not on column " << column << "\n"
+                                       << game.Screen();
+}
+
+TEST(WindowsGameUnderWine, PlaysFromTheTitleIntoTheForest) {
+  PtySession game(MORVEL_WINE64, UnderWine());
+  ASSERT_TRUE(game.WaitForText(4, 1, "--------------------------------", kStartTimeout))
+      << game.Screen();
+  ASSERT_TRUE(game.WaitForText(14, 13, "--EX IT--", 5s)) << game.Screen();
+  EXPECT_EQ(game.Text(4, 6, 32), "|        Morvel                |");
+
+  game.Send("z");
+  ASSERT_TRUE(game.WaitForText(0, 2, "(within 8 letters) :", 5s)) << game.Screen();
+  game.Send("Kim\r");
+  ASSERT_TRUE(
+      game.WaitForText(0, 4, "Try getting back to your village !!! (Enter to continue)", 10s))
+      << game.Screen();
+  EXPECT_EQ(game.Text(0, 1, 28), "Kim, you are just a villager");
+  EXPECT_EQ(game.Text(0, 3, 28), "You are in Village of Losers");
+
+  game.Send("\r");
+  ASSERT_TRUE(game.WaitFor([&] { return game.Row(14) == Padded(kHelp); }, 5s)) << game.Screen();
+  EXPECT_EQ(game.Text(38, 4, 11), "To forest |");
+  ASSERT_TRUE(HeroAt(game, kVillageStart, '>')) << game.Screen();
+
+  // A turn always steps, and after a step every press in the same direction does.
+  ASSERT_TRUE(Step(game, kLeft, kVillageStart - 1, '<'));
+  for (int column = kVillageStart; column <= kForestDoor; ++column) {
+    ASSERT_TRUE(Step(game, kRight, column, '>'));
+  }
+  game.Send(kUp);
+  ASSERT_TRUE(game.WaitFor(
+      [&] {
+        return game.Text(12, 3, 4) == "mmmm" && game.Text(26, 3, 1) == "@" &&
+               HeroAt(game, kForestMiddleDoor, '>');
+      },
+      5s))
+      << game.Screen();
+
+  // Ctrl+C reaches the game's control handler, which gives the console back (the
+  // user's buffer, empty here, shows again) and ends the process as a console
+  // program ended by Ctrl+C does (0xC000013A; a Unix parent sees its low byte).
+  game.Send("\x03");
+  const e2e::ExitResult end = game.WaitExit(10s);
+  EXPECT_TRUE(end.Exited(0x3A)) << end.Describe();
+  EXPECT_FALSE(game.ScreenContains("mmmm")) << game.Screen();
+}
+
+TEST(WindowsGameUnderWine, ExitOnTheTitleEndsWithStatusZero) {
+  PtySession game(MORVEL_WINE64, UnderWine());
+  ASSERT_TRUE(game.WaitForText(14, 13, "--EX IT--", kStartTimeout)) << game.Screen();
+  game.Send("\x1b[B");
+  ASSERT_TRUE(game.WaitForText(4, 13, "      ->  --EX IT--", 5s)) << game.Screen();
+  game.Send("z");
+  const e2e::ExitResult end = game.WaitExit(10s);
+  EXPECT_TRUE(end.Exited(0)) << end.Describe();
+  EXPECT_FALSE(game.ScreenContains("EX IT")) << game.Screen();
+}
+
+// The console's own test program (tests/windows) needs a console to run on: wine
+// makes one of the pseudo-terminal.
+TEST(WindowsConsoleUnderWine, ItsTestProgramPassesOnWinesConsole) {
+  e2e::SessionOptions options = UnderWine();
+  options.args = {MORVEL_WINDOWS_CONSOLE_TEST};
+  PtySession test(MORVEL_WINE64, options);
+  const e2e::ExitResult end = test.WaitExit(kStartTimeout);
+  EXPECT_TRUE(end.Exited(0)) << end.Describe() << "\n" << test.Screen();
+}
+
+TEST(WindowsGameUnderWine, RedirectedInputIsRefusedInOneLine) {
+  e2e::SessionOptions options = UnderWine();
+  options.stdinFromPipe = true;
+  options.stderrToPipe = true;
+  PtySession game(MORVEL_WINE64, options);
+  const e2e::ExitResult end = game.WaitExit(kStartTimeout);
+  ASSERT_TRUE(end.Exited(2)) << end.Describe();
+  // The C runtime writes its text with Windows' line ends.
+  EXPECT_EQ(game.PipedErr(), "morvel: standard input and output must be a console\r\n");
+}
+
+}  // namespace

@@ -730,6 +730,27 @@ TEST_F(ConsoleRenderTest, BlanksAreNotSentAgainOverBlanksAlreadyShown) {
   EXPECT_LT(out.size(), 20u) << out;
 }
 
+// Where an erase fills with the background, a row whose dense text gives way to a
+// few glyphs with gaps is erased first and given only the glyphs.
+TEST_F(ConsoleRenderTest, ARowThatThinsOutIsErasedFirstWhereErasesFillWithTheBackground) {
+  terminal().capabilities.backColourErase = true;
+  Emulator emulator(120, 30);
+  FlushInto(emulator);
+  console::MoveCursor(8, 6);
+  console::WriteText("abcdefghijklmnopqrstuvwxyz0123456789");
+  console::MoveCursor(8, 9);
+  console::WriteText("a row below that stays");
+  FlushInto(emulator);
+  const std::size_t before = terminal().output.size();
+  console::MoveCursor(8, 6);
+  console::WriteText("(           )                       ");
+  FlushInto(emulator);
+  ExpectShowsModel(emulator);
+  const std::string out = terminal().output.substr(before);
+  EXPECT_LT(out.find("\x1b[K"), out.find('(')) << out;
+  EXPECT_LT(out.size(), 20u) << out;
+}
+
 // A hero's step changes two columns of two rows whose colours alternate along each
 // row: each colour is set once, the cells of one colour sent one after the other.
 TEST_F(ConsoleRenderTest, AFewChangedCellsAreSentColourByColour) {

@@ -640,32 +640,99 @@ std::size_t OrderCells(const Renderer& r, const ScreenBuffer& screen, Place* cel
   return total;
 }
 
+// One changed row: every written cell the terminal does not show as the model has
+// it. Returns false when an erase below cleared the rest of the window.
+bool DrawRow(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int row, int rows,
+             int columns, WindowSize window) {
+  const Cell* model = screen.cells[row];
+  int column = 0;
+  while (column >= 0 && column < columns) {
+    const Cell& cell = model[column];
+    if (!cell.written || LooksSame(cell, r.sent[row][column])) {
+      ++column;
+    } else {
+      const int from = column;
+      column = DrawStretch(r, terminal, screen, column, columns, row, window);
+      if (column < 0) TakeTail(r, screen, from, row, rows, columns);
+    }
+  }
+  // The terminal now shows the row as the model has it; blanks that only differ in
+  // their unseen foreground take the model's, so the row compares equal next time.
+  std::copy(model, model + columns, r.sent[row]);
+  return column >= 0;
+}
+
+// The background most blanks of the row have from `column` on.
+int RowBackground(const Cell* model, int column, int columns) {
+  int count[16] = {};
+  for (; column < columns; ++column) {
+    if (IsBlank(model[column].character)) ++count[(model[column].attribute >> 4) & 0x0F];
+  }
+  return static_cast<int>(std::max_element(count, count + 16) - count);
+}
+
+// A changed row that costs this much or more is also tried erased first.
+constexpr std::size_t kErasedRowTrial = 16;
+
+// Where an erase fills with the background, a changed row may also be erased from its
+// first change to the window's edge and then given only what is not blank: a map's
+// row of trees with gaps between them, where the old picture had other glyphs. Both
+// ways are drawn into the output, the second behind the first, and the shorter kept
+// (both leave the renderer's copy of the row showing the model).
+bool DrawRowShortest(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int row, int rows,
+                     int columns, WindowSize window) {
+  const Cell* model = screen.cells[row];
+  int first = 0;
+  while (first < columns &&
+         (!model[first].written || LooksSame(model[first], r.sent[row][first]))) {
+    ++first;
+  }
+  const std::size_t start = r.used;
+  const Renderer before = r;
+  if (!DrawRow(r, screen, terminal, row, rows, columns, window)) return false;
+  const std::size_t plain = r.used - start;
+  if (!r.capabilities.backColourErase || columns != window.columns || first >= columns ||
+      plain < kErasedRowTrial || r.pieceSent || r.used + plain + 64 > kOutputCapacity) {
+    return true;
+  }
+  const Renderer afterPlain = r;
+  r.cursorColumn = before.cursorColumn;
+  r.cursorRow = before.cursorRow;
+  r.attribute = before.attribute;
+  r.lowestRow = before.lowestRow;
+  r.tailRow = -1;  // this way erases this row only
+  if (!FillGap(r, terminal, r.sent[row], first, row)) MoveTo(r, terminal, first, row);
+  const int background = RowBackground(model, first, columns);
+  SetAttribute(r, terminal, BlankAttribute(r, static_cast<std::uint16_t>(background << 4 | 0x07)));
+  Append(r, terminal, "\x1b[K", 3);
+  const Cell blank{' ', true, static_cast<std::uint16_t>(r.attribute)};
+  std::fill(r.sent[row] + first, r.sent[row] + columns, blank);
+  if (background != 0) r.lowestRow = std::max(r.lowestRow, row);
+  DrawRow(r, screen, terminal, row, rows, columns, window);
+  r.tailRow = afterPlain.tailRow;
+  const std::size_t erased = r.used - start - plain;
+  if (r.pieceSent) return true;  // the terminal shows the model the erasing way
+  if (erased < plain) {
+    std::memmove(r.out + start, r.out + start + plain, erased);
+    r.used = start + erased;
+  } else {
+    r = afterPlain;
+  }
+  return true;
+}
+
 // Row by row, every written cell of the model that the terminal does not show yet.
 void DrawRows(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows, int columns,
               WindowSize window) {
   for (int row = 0; row < rows; ++row) {
-    const Cell* model = screen.cells[row];
     // Most rows of most frames are as they were: one comparison of the whole row
     // (no padding in a Cell, so equal bytes are equal cells) skips them.
-    if (std::memcmp(model, r.sent[row], sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
+    if (std::memcmp(screen.cells[row], r.sent[row],
+                    sizeof(Cell) * static_cast<std::size_t>(columns)) == 0) {
       continue;
     }
     if (!r.tailKnown) FindTail(r, screen, rows, columns, window);
-    int column = 0;
-    while (column >= 0 && column < columns) {
-      const Cell& cell = model[column];
-      if (!cell.written || LooksSame(cell, r.sent[row][column])) {
-        ++column;
-      } else {
-        const int from = column;
-        column = DrawStretch(r, terminal, screen, column, columns, row, window);
-        if (column < 0) TakeTail(r, screen, from, row, rows, columns);
-      }
-    }
-    // The terminal now shows the row as the model has it; blanks that only differ in
-    // their unseen foreground take the model's, so the row compares equal next time.
-    std::copy(model, model + columns, r.sent[row]);
-    if (column < 0) break;
+    if (!DrawRowShortest(r, screen, terminal, row, rows, columns, window)) break;
   }
 }
 

@@ -206,6 +206,9 @@ class ConsoleRenderTest : public testsupport::GameTest {
            cursor.row == std::min(screen.cursorRow, emulator.rows() - 1);
   }
 
+  // The small-window notice at several sizes, then the picture when it grows.
+  void ShowsTheNoticeUntilTheWindowGrows();
+
   // The window painted once, as at the start of the game; what that wrote is
   // forgotten, so a test sees only its own changes.
   void PaintWindow() {
@@ -466,6 +469,16 @@ TEST_F(ConsoleRenderTest, ARepaintClearsAndResendsEveryWrittenCell) {
 // The notice wraps between words to the window's width, whole at any width from 20
 // columns, on the console's black over the whole window.
 TEST_F(ConsoleRenderTest, ATooSmallWindowShowsAWrappedNoticeUntilItGrows) {
+  // Where the clear is in the console's black, only the words are written.
+  for (const bool backColourErase : {false, true}) {
+    SCOPED_TRACE(backColourErase);
+    SetUp();
+    terminal().capabilities.backColourErase = backColourErase;
+    ShowsTheNoticeUntilTheWindowGrows();
+  }
+}
+
+void ConsoleRenderTest::ShowsTheNoticeUntilTheWindowGrows() {
   console::MoveCursor(4, 12);
   console::WriteText("statistics");
   struct Size {
@@ -478,7 +491,11 @@ TEST_F(ConsoleRenderTest, ATooSmallWindowShowsAWrappedNoticeUntilItGrows) {
     terminal().Resize(static_cast<std::uint16_t>(size.columns),
                       static_cast<std::uint16_t>(size.rows));
     Emulator emulator(size.columns, size.rows);
+    const std::size_t before = terminal().output.size();
     FlushInto(emulator);
+    if (terminal().capabilities.backColourErase) {
+      EXPECT_LT(terminal().output.size() - before, 130u);
+    }
     std::string words;
     int lastLine = -1;
     for (int row = 0; row < size.rows; ++row) {

@@ -329,19 +329,27 @@ void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
   const std::size_t width = window.columns;
   std::size_t at = 0;
   const int rows = std::min<int>(window.rows, kMaxRows);
+  // Where the clear was in the console's black, only the notice's words are left to
+  // write; elsewhere every blank of the window is painted black too.
+  const bool clearedBlack = r.capabilities.backColourErase;
   for (int row = 0; row < rows; ++row) {
     while (at < len && text[at] == ' ') ++at;
     const std::size_t line = at < len ? NoticeLine(text, len, at, width) : 0;
     if (line > 0) r.lowestRow = std::max(r.lowestRow, row);
-    MoveTo(r, terminal, 0, row);
-    for (std::size_t column = 0; column < width; ++column) {
+    const std::size_t written = clearedBlack ? line : width;
+    if (written > 0) MoveTo(r, terminal, 0, row);
+    for (std::size_t column = 0; column < written; ++column) {
       const char c = column < line && text[at + column] != kKeepTogether ? text[at + column] : ' ';
       Append(r, terminal, &c, 1);
     }
     at += line;
-    // Pending wrap after the last column: where the cursor is depends on the terminal.
-    r.cursorColumn = -1;
-    r.cursorRow = -1;
+    if (written == width) {
+      // Pending wrap after the last column: where the cursor is depends on the terminal.
+      r.cursorColumn = -1;
+      r.cursorRow = -1;
+    } else if (written > 0) {
+      r.cursorColumn = static_cast<int>(written);
+    }
   }
   r.noticeShown = true;
   r.noticeSize = window;

@@ -57,11 +57,14 @@ void GiveBack() noexcept {
 }
 
 // Ctrl+C, Ctrl+Break, the window's close button, the end of the session: the
-// console is given back and the process ends, as a program that leaves these events
-// to the system would.
+// console is given back and the process ends with the status a program that leaves
+// these events to the system ends with. It ends at once (TerminateProcess): the
+// handler runs on a thread of its own while the game's threads may be in the middle
+// of a console call, and the orderly ExitProcess then waited on them and sometimes
+// never ended under wine. Nothing is left to flush: the game keeps no files.
 BOOL WINAPI OnControl(DWORD) {
   GiveBack();
-  ::ExitProcess(kExitControlEvent);
+  ::TerminateProcess(::GetCurrentProcess(), kExitControlEvent);
   return TRUE;
 }
 

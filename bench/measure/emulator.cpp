@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fewest_bytes.h"
+#include "harness/utf8.h"
 
 namespace bench {
 
@@ -16,24 +17,6 @@ int Index(const VTermColor& colour, bool foreground) {
       foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
   if (isDefault || !VTERM_COLOR_IS_INDEXED(&colour)) return -1;
   return colour.indexed.idx;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
@@ -73,7 +56,7 @@ ShownScreen Emulator::Shown() const {
       vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
       ShownCell& out = shown.cells[static_cast<std::size_t>(row * columns_ + column)];
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        AppendUtf8(out.text, cell.chars[i]);
+        e2e::AppendUtf8(out.text, cell.chars[i]);
       }
       out.foreground = Index(cell.fg, true);
       out.background = Index(cell.bg, false);

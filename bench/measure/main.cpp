@@ -507,11 +507,16 @@ std::size_t WholePlay(const std::vector<Flush>& flushes, const std::vector<std::
   return total;
 }
 
-std::string OursAgainst(std::size_t ours, std::size_t curses) {
+// "left / right (ratio)", the ratio `over` / `under` (0 where `under` is 0).
+std::string TwoFigures(std::size_t left, std::size_t right, std::size_t over, std::size_t under) {
   char text[64];
-  std::snprintf(text, sizeof text, "%zu / %zu (%.2f)", ours, curses,
-                curses > 0 ? static_cast<double>(ours) / static_cast<double>(curses) : 0.0);
+  std::snprintf(text, sizeof text, "%zu / %zu (%.2f)", left, right,
+                under > 0 ? static_cast<double>(over) / static_cast<double>(under) : 0.0);
   return text;
+}
+
+std::string OursAgainst(std::size_t ours, std::size_t curses) {
+  return TwoFigures(ours, curses, ours, curses);
 }
 
 // A 9600-baud line carries 960 bytes a second: milliseconds for `bytes`.
@@ -796,10 +801,7 @@ ByteKinds SpanKinds(const Session* s, const std::vector<ByteKinds>& kinds) {
 }
 
 std::string FewestAgainst(std::size_t fewest, std::size_t ours) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%zu / %zu (%.2f)", fewest, ours,
-                fewest > 0 ? static_cast<double>(ours) / static_cast<double>(fewest) : 0.0);
-  return text;
+  return TwoFigures(fewest, ours, ours, fewest);
 }
 
 // The rows of the ours / ncurses table: the whole play, each moment, each session.

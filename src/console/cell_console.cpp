@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "console/code_page.h"
-#include "console/digits.h"
-#include "console/renderer.h"
+#include "console/notice.h"
 
 namespace console {
 
@@ -15,44 +14,6 @@ namespace {
 
 constexpr std::uint32_t kModifierBits =
     kRightAltPressed | kLeftAltPressed | kRightCtrlPressed | kLeftCtrlPressed | kShiftPressed;
-
-// The notice's sizes are words of their own: "78 x 18" never breaks.
-constexpr char kKeepTogether = '\x01';
-
-// "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)": the byte
-// terminal's notice, word for word.
-std::size_t NoticeText(WindowSize window, char* text) {
-  char* out = text;
-  const auto add = [&out](const char* part) {
-    while (*part != '\0') *out++ = *part++;
-  };
-  const auto size = [&](std::uint32_t columns, std::uint32_t rows) {
-    out = AppendDecimal(out, columns);
-    add("\x01x\x01");
-    out = AppendDecimal(out, rows);
-  };
-  add("morvel needs a terminal of at least ");
-  size(kNoticeColumns, kNoticeRows);
-  add(" (this one is ");
-  size(window.columns, window.rows);
-  add(")");
-  return static_cast<std::size_t>(out - text);
-}
-
-// The length of the notice's line that starts at text[from]: whole words that fit in
-// `width`, or the piece of a word wider than the window that does.
-std::size_t NoticeLine(const char* text, std::size_t length, std::size_t from, std::size_t width) {
-  std::size_t fits = 0;
-  for (std::size_t end = from; end < length;) {
-    std::size_t word = end;
-    while (word < length && text[word] == ' ') ++word;
-    while (word < length && text[word] != ' ') ++word;
-    if (word - from > width) break;
-    fits = word - from;
-    end = word;
-  }
-  return fits > 0 ? fits : std::min(width, length - from);
-}
 
 // The window cannot show the game: the notice, wrapped to the window, on the
 // console's black over the whole window. Sent once for each size.

@@ -5,6 +5,7 @@
 
 #include "console/code_page.h"
 #include "console/digits.h"
+#include "console/notice.h"
 
 namespace console {
 
@@ -274,46 +275,6 @@ void ClearTerminal(Renderer& r, Terminal& terminal, WindowSize window) {
   const int rows = std::min<int>(window.rows, kMaxRows);
   const int columns = std::min<int>(window.columns, kMaxColumns);
   for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
-}
-
-// "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)", with the
-// blanks inside each size as kKeepTogether so a line never breaks there.
-constexpr char kKeepTogether = '\x01';
-
-std::size_t NoticeText(WindowSize window, char* text) {
-  std::size_t len = 0;
-  auto add = [&](const char* s) {
-    const std::size_t n = std::strlen(s);
-    std::memcpy(text + len, s, n);
-    len += n;
-  };
-  auto size = [&](int columns, int rows) {
-    len += Digits(columns, text + len);
-    add("\x01x\x01");
-    len += Digits(rows, text + len);
-  };
-  add("morvel needs a terminal of at least ");
-  size(kNoticeColumns, kNoticeRows);
-  add(" (this one is ");
-  size(window.columns, window.rows);
-  add(")");
-  return len;
-}
-
-// The length of the line that starts at text[from]: as many whole words as fit in
-// `width`, or a piece of a word that is wider than the window.
-std::size_t NoticeLine(const char* text, std::size_t len, std::size_t from, std::size_t width) {
-  std::size_t fits = 0;
-  std::size_t end = from;
-  while (end < len) {
-    std::size_t word = end;
-    while (word < len && text[word] == ' ') ++word;
-    while (word < len && text[word] != ' ') ++word;
-    if (word - from > width) break;
-    fits = word - from;
-    end = word;
-  }
-  return fits > 0 ? fits : std::min(width, len - from);
 }
 
 // The picture cannot be shown: the notice instead, wrapped to the window, on the

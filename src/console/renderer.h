@@ -6,15 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/notice.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 
 namespace console {
 
-// Below this the game cannot be shown: its widest text (the ending's last line) is
-// 78 columns and its pictures need 18 rows.
-inline constexpr int kNoticeColumns = 78;
-inline constexpr int kNoticeRows = 18;
 // A flush longer than this is a new picture and could tear: it is sent inside the
 // synchronized-output marks.
 inline constexpr std::size_t kSyncThreshold = 256;

@@ -706,11 +706,11 @@ void DrawRows(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int r
 }
 
 // The changes row by row, or, where only a few cells changed and that is shorter,
-// those cells one by one.
+// those cells one by one (`mayBeFew` false: more rows changed than that could be).
 void DrawChanges(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows, int columns,
-                 WindowSize window) {
+                 bool mayBeFew, WindowSize window) {
   Place few[kFewCells];
-  const int fewCount = FewChangedCells(r, screen, rows, columns, few);
+  const int fewCount = mayBeFew ? FewChangedCells(r, screen, rows, columns, few) : -1;
   const std::size_t fewCost = fewCount > 0 ? OrderCells(r, screen, few, fewCount, window) : 0;
   const Renderer before = r;
   DrawRows(r, screen, terminal, rows, columns, window);
@@ -737,15 +737,17 @@ void DrawChanges(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, in
 // blank can be shorter than mending the old picture row by row.
 constexpr int kNewPictureRows = 4;
 
-bool ManyRowsChange(const Renderer& r, const ScreenBuffer& screen, int rows, int columns) {
+// How many rows of the window the terminal does not show as the model has them: the
+// one look at every row an unchanged frame costs.
+int ChangedRows(const Renderer& r, const ScreenBuffer& screen, int rows, int columns) {
   int changed = 0;
-  for (int row = 0; row < rows && changed < kNewPictureRows; ++row) {
+  for (int row = 0; row < rows; ++row) {
     if (std::memcmp(screen.cells[row], r.sent[row],
                     sizeof(Cell) * static_cast<std::size_t>(columns)) != 0) {
       ++changed;
     }
   }
-  return changed >= kNewPictureRows;
+  return changed;
 }
 
 // The background most blanks of the model have: the one to clear the window in.
@@ -769,17 +771,17 @@ void ClearAndDraw(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, i
   const Cell blank{' ', true, static_cast<std::uint16_t>(r.attribute)};
   for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
   if (background != 0) r.lowestRow = std::max(r.lowestRow, rows - 1);
-  DrawChanges(r, screen, terminal, rows, columns, window);
+  DrawChanges(r, screen, terminal, rows, columns, true, window);
 }
 
 // A new picture drawn both ways, mending and clearing first, and the shorter kept.
 // Both leave the renderer's copy showing the model, so the second is drawn behind
 // the first in the output and only the bytes of the longer are dropped.
 void DrawNewPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows,
-                    int columns, WindowSize window) {
+                    int columns, int changedRows, WindowSize window) {
   const std::size_t start = r.used;
   const Renderer before = r;
-  DrawChanges(r, screen, terminal, rows, columns, window);
+  DrawChanges(r, screen, terminal, rows, columns, changedRows <= kFewCells, window);
   const std::size_t mended = r.used - start;
   // The clearing way is tried only while the output holds both ways with room to
   // spare: what already went out cannot be taken back.
@@ -815,11 +817,15 @@ void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
   const int rows = std::min<int>(screen.rows, window.rows);
   const int columns = std::min<int>(screen.columns, window.columns);
   if (r.fullRepaint) ForgetAll(r, rows, columns);
-  if (r.capabilities.backColourErase && !r.fullRepaint && !cleared && rows == window.rows &&
-      columns == window.columns && ManyRowsChange(r, screen, rows, columns)) {
-    DrawNewPicture(r, screen, terminal, rows, columns, window);
-  } else {
-    DrawChanges(r, screen, terminal, rows, columns, window);
+  // Most frames change nothing: one look at each row, and nothing is drawn.
+  const int changed = ChangedRows(r, screen, rows, columns);
+  const bool newPicture = r.capabilities.backColourErase && !r.fullRepaint && !cleared &&
+                          rows == window.rows && columns == window.columns &&
+                          changed >= kNewPictureRows;
+  if (newPicture) {
+    DrawNewPicture(r, screen, terminal, rows, columns, changed, window);
+  } else if (changed > 0) {
+    DrawChanges(r, screen, terminal, rows, columns, changed <= kFewCells, window);
   }
   if (cursorWanted) {
     MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),

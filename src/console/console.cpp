@@ -84,34 +84,35 @@ constexpr SpecialKey specialKeyTable[16] = {
     {kVkEquals, kScanEquals, kScanEquals, kScanAltEquals},
 };
 
+// One of the two ways to the player; the other is null.
+struct Way {
+  Terminal* terminal;
+  CellConsole* cells;
+  Host* host() const { return cells != nullptr ? static_cast<Host*>(cells) : terminal; }
+};
+
 // The host installed, else the process's own: a cell console on Windows, the
 // terminal elsewhere.
-void TakeHost() {
-  layer.cells = nullptr;
-  layer.terminal = nullptr;
-  if (layer.installedCells != nullptr) {
-    layer.cells = layer.installedCells;
-  } else if (layer.installed != nullptr) {
-    layer.terminal = layer.installed;
-  } else {
+Way ChosenWay() {
+  if (layer.installedCells != nullptr) return {nullptr, layer.installedCells};
+  if (layer.installed != nullptr) return {layer.installed, nullptr};
 #if defined(_WIN32)
-    layer.cells = &ProcessConsole();
+  return {nullptr, &ProcessConsole()};
 #else
-    layer.terminal = &ProcessTerminal();
+  return {&ProcessTerminal(), nullptr};
 #endif
-  }
-  layer.host = layer.cells != nullptr ? static_cast<Host*>(layer.cells) : layer.terminal;
 }
 
+void TakeHost() {
+  const Way way = ChosenWay();
+  layer.terminal = way.terminal;
+  layer.cells = way.cells;
+  layer.host = way.host();
+}
+
+// The host in use, or before ConsoleInit the one it will take.
 Host& Active() {
-  if (layer.host != nullptr) return *layer.host;
-  if (layer.installedCells != nullptr) return *layer.installedCells;
-  if (layer.installed != nullptr) return *layer.installed;
-#if defined(_WIN32)
-  return ProcessConsole();
-#else
-  return ProcessTerminal();
-#endif
+  return layer.host != nullptr ? *layer.host : *ChosenWay().host();
 }
 
 void EnsureReady() {

@@ -1,6 +1,6 @@
-// Decimal digits for the console layer's own texts: WriteUnsigned's numbers, the
-// renderer's escape sequences and the restore text of the process's terminal. Plain
-// code with no library call, so the crash handlers' restore text may use it too.
+// Decimal digits and text for the console layer's own texts: WriteUnsigned's numbers,
+// the renderer's escape sequences and the restore text of the process's terminal.
+// Plain code with no library call, so the crash handlers' restore text may use it too.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,12 @@ inline char* AppendDecimal(char* out, std::uint32_t value) {
   const auto count = static_cast<unsigned>(end - start);
   for (unsigned i = 0; i < count && i < sizeof digits; ++i) out[i] = start[i];
   return out + count;
+}
+
+// Copies the text `text` (without its terminating zero) to `out`; returns the end.
+inline char* AppendText(char* out, const char* text) {
+  while (*text != '\0') *out++ = *text++;
+  return out;
 }
 
 }  // namespace console

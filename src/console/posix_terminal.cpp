@@ -237,11 +237,6 @@ void SetDefault(int signo) {
   _exit(128 + signo);
 }
 
-char* AppendText(char* out, const char* text) {
-  while (*text != '\0') *out++ = *text++;
-  return out;
-}
-
 bool SameDevice(int a, int b) {
   struct stat first, second;
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&

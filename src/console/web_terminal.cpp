@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/digits.h"
 #include "console/posix_terminal.h"
 
 // The page's side, as JavaScript run in the page. Each call finds the host the page
@@ -97,22 +98,6 @@ constexpr char kEnterText[] = "\x1b[?2004h";
 // What morvel_host_wait reports.
 enum WaitEnd : int { kTimeUp = 0, kInput = 1, kResized = 2 };
 
-char* AppendText(char* out, const char* text) {
-  while (*text != '\0') *out++ = *text++;
-  return out;
-}
-
-char* AppendNumber(char* out, unsigned value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
-}
-
 class WebTerminal final : public Terminal {
  public:
   WebTerminal() {
@@ -169,7 +154,7 @@ class WebTerminal final : public Terminal {
       const bool below = exitRow_ >= size_.rows;
       const unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
       out = AppendText(out, "\x1b[");
-      out = AppendNumber(out, row);
+      out = AppendDecimal(out, row);
       out = AppendText(out, ";1H");
       if (below) out = AppendText(out, "\r\n");
     }

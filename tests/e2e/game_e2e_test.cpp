@@ -10,7 +10,6 @@
 #include <signal.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -49,13 +48,7 @@ constexpr int kManaCell = 12;
 // The game reads nothing but its terminal once it runs, so this tells when a key has
 // been taken. -1 when the file cannot be read.
 long long BytesRead(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string label;
-  long long value = 0;
-  while (io >> label >> value) {
-    if (label == "rchar:") return value;
-  }
-  return -1;
+  return e2e::IoCounter(pid, "rchar:");
 }
 
 std::string Padded(std::string_view text, int columns = 120) {

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <string.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,13 +92,7 @@ TEST(Resize, TooSmallShowsTheNoticeAndLargeEnoughThePictureAgain) {
 // The "wchar" line of /proc/<pid>/io: every byte the process has written, to any
 // file; -1 when it cannot be read.
 long long BytesWritten(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string label;
-  long long value = 0;
-  while (io >> label >> value) {
-    if (label == "wchar:") return value;
-  }
-  return -1;
+  return e2e::IoCounter(pid, "wchar:");
 }
 
 // A terminal whose reader has stopped (a frozen window, a stalled connection) while

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "harness/utf8.h"
@@ -549,6 +550,16 @@ ExitResult PtySession::WaitExit(milliseconds timeout) {
   result.modesRead = slave_ >= 0 && tcgetattr(slave_, &result.modes) == 0;
   Drain();
   return result;
+}
+
+long long IoCounter(pid_t pid, std::string_view label) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value) {
+    if (name == label) return value;
+  }
+  return -1;
 }
 
 bool SameModes(const struct termios& a, const struct termios& b) {

@@ -219,4 +219,8 @@ class PtySession {
 bool SameModes(const struct termios& a, const struct termios& b);
 std::string DescribeModes(const struct termios& modes);
 
+// One counter of /proc/<pid>/io ("rchar:", every byte read from any file; "wchar:",
+// every byte written); -1 when it cannot be read.
+long long IoCounter(pid_t pid, std::string_view label);
+
 }  // namespace e2e

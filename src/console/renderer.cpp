@@ -609,6 +609,28 @@ std::size_t OrderCells(const Renderer& r, const ScreenBuffer& screen, Place* cel
   return total;
 }
 
+// Back to what the terminal was at `before` (cursor, colours, the lowest row drawn),
+// to draw the same change a second way; what the output holds stays.
+void StartOver(Renderer& r, const Renderer& before) {
+  r.cursorColumn = before.cursorColumn;
+  r.cursorRow = before.cursorRow;
+  r.attribute = before.attribute;
+  r.lowestRow = before.lowestRow;
+}
+
+// Two ways of one change were drawn one behind the other from `start`, the first
+// `first` bytes long and leaving the renderer as `afterFirst`: the shorter is kept.
+// Both leave the renderer's copy of the terminal showing the model.
+void KeepShorter(Renderer& r, const Renderer& afterFirst, std::size_t start, std::size_t first) {
+  const std::size_t second = r.used - start - first;
+  if (second < first) {
+    std::memmove(r.out + start, r.out + start + first, second);
+    r.used = start + second;
+  } else {
+    r = afterFirst;
+  }
+}
+
 // One changed row: every written cell the terminal does not show as the model has
 // it. Returns false when an erase below cleared the rest of the window.
 bool DrawRow(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int row, int rows,
@@ -665,10 +687,7 @@ bool DrawRowShortest(Renderer& r, const ScreenBuffer& screen, Terminal& terminal
     return true;
   }
   const Renderer afterPlain = r;
-  r.cursorColumn = before.cursorColumn;
-  r.cursorRow = before.cursorRow;
-  r.attribute = before.attribute;
-  r.lowestRow = before.lowestRow;
+  StartOver(r, before);
   r.tailRow = -1;  // this way erases this row only
   if (!FillGap(r, terminal, r.sent[row], first, row)) MoveTo(r, terminal, first, row);
   const int background = RowBackground(model, first, columns);
@@ -679,14 +698,8 @@ bool DrawRowShortest(Renderer& r, const ScreenBuffer& screen, Terminal& terminal
   if (background != 0) r.lowestRow = std::max(r.lowestRow, row);
   DrawRow(r, screen, terminal, row, rows, columns, window);
   r.tailRow = afterPlain.tailRow;
-  const std::size_t erased = r.used - start - plain;
-  if (r.pieceSent) return true;  // the terminal shows the model the erasing way
-  if (erased < plain) {
-    std::memmove(r.out + start, r.out + start + plain, erased);
-    r.used = start + erased;
-  } else {
-    r = afterPlain;
-  }
+  // Once a piece went out, the terminal shows the model the erasing way.
+  if (!r.pieceSent) KeepShorter(r, afterPlain, start, plain);
   return true;
 }
 
@@ -718,10 +731,7 @@ void DrawChanges(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, in
     // The cells one by one are shorter: what was drawn row by row is taken back (the
     // renderer's copy of the screen already shows the model either way).
     r.used = before.used;
-    r.cursorColumn = before.cursorColumn;
-    r.cursorRow = before.cursorRow;
-    r.attribute = before.attribute;
-    r.lowestRow = before.lowestRow;
+    StartOver(r, before);
     for (int i = 0; i < fewCount; ++i) {
       const Cell& cell = screen.cells[few[i].row][few[i].column];
       SendCell(r, &terminal, cell, few[i], window);
@@ -787,20 +797,11 @@ void DrawNewPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal,
   // spare: what already went out cannot be taken back.
   if (r.pieceSent || r.used + mended + kOutputCapacity / 4 > kOutputCapacity) return;
   const Renderer afterMending = r;
-  r.cursorColumn = before.cursorColumn;
-  r.cursorRow = before.cursorRow;
-  r.attribute = before.attribute;
-  r.lowestRow = before.lowestRow;
+  StartOver(r, before);
   r.tailKnown = false;
   ClearAndDraw(r, screen, terminal, rows, columns, CommonBackground(screen, rows, columns), window);
-  if (r.pieceSent) return;  // the terminal shows the model the clearing way
-  const std::size_t cleared = r.used - start - mended;
-  if (cleared < mended) {
-    std::memmove(r.out + start, r.out + start + mended, cleared);
-    r.used = start + cleared;
-  } else {
-    r = afterMending;
-  }
+  // Once a piece went out, the terminal shows the model the clearing way.
+  if (!r.pieceSent) KeepShorter(r, afterMending, start, mended);
 }
 
 // The picture: every written cell of the model that the terminal does not show yet,

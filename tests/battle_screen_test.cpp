@@ -1,6 +1,8 @@
 // The battle screen, scripted: the picture and what is drawn over it each frame,
 // the enemy pictures cell by cell, the hit-point bars and mana cells, and what a
 // battle leaves behind for the map screen that started it.
+#include "battle/battle_screen.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

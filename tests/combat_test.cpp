@@ -1,11 +1,14 @@
 // The action menu and the combat rounds: arrow moves, what each action takes and
 // costs, the kill rules on both sides, the mana refusals, Purify's healing, and
 // which messages a round shows in which order.
+#include "battle/combat.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/battle_screen.h"
 #include "console/console.h"
 #include "state/game_state.h"
 #include "support/game_test.h"

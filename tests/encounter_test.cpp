@@ -10,7 +10,8 @@
 #include "state/game_state.h"
 #include "support/game_test.h"
 #include "support/keys.h"
-#include "world/world.h"
+#include "world/encounters.h"
+#include "world/forest.h"
 
 namespace {
 

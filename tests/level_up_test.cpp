@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle.h"
+#include "battle/battle_screen.h"
+#include "battle/victory.h"
 #include "console/console.h"
 #include "front/front.h"
 #include "state/game_state.h"

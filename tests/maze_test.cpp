@@ -9,6 +9,7 @@
 #include "state/game_state.h"
 #include "support/game_test.h"
 #include "support/keys.h"
+#include "world/forest.h"
 #include "world/world.h"
 
 namespace {

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle.h"
+#include "battle/battle_screen.h"
 #include "front/front.h"
 #include "state/game_state.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 #include "support/scripted_terminal.h"
-#include "world/world.h"
+#include "world/forest.h"
+#include "world/village.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "state/game_state.h"
 #include "support/fixed_terminal.h"
 #include "support/fresh_game.h"
+#include "world/forest.h"
 #include "world/world.h"
 
 namespace {

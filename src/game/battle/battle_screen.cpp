@@ -1,8 +1,11 @@
 // The battle screen and its loop: the picture, the enemy's sprite and name, both
 // hit-point bars and the mana cells, redrawn whole on every frame. A map screen
 // calls RunBattle; the combat procedures call the drawing ones between frames.
+#include "battle/battle_screen.h"
+
 #include "battle/battle.h"
 #include "battle/battle_layout.h"
+#include "battle/combat.h"
 #include "console/console.h"
 #include "state/game_state.h"
 #include "state/layout.h"

@@ -1,10 +1,13 @@
 // The action menu and the combat rounds: the arrow over the four actions, what
 // Tackle, HydroPump, Purify and Run Away do, the hero's hit, the enemy's blow,
 // the hero's death and respawn. RunBattle hands each frame to BattleMenuStep.
+#include "battle/combat.h"
+
 #include <cstdint>
 
-#include "battle/battle.h"
 #include "battle/battle_layout.h"
+#include "battle/battle_screen.h"
+#include "battle/victory.h"
 #include "console/console.h"
 #include "state/game_state.h"
 

@@ -1,9 +1,10 @@
 // Victory, experience and level-up: the award for a kill, as many level-ups as the
 // experience pays for, the new statistics under the message line, and the ending
 // story after the first level-up won against the boss. The hero's hit calls these.
+#include "battle/victory.h"
+
 #include <cstdint>
 
-#include "battle/battle.h"
 #include "console/console.h"
 #include "state/game_state.h"
 #include "state/stats_lines.h"

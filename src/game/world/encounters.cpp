@@ -1,10 +1,11 @@
 // Random encounters: the roll every move of the hero makes on a map screen, with
 // the rule of the zone he is in. The rolls are the only users of the generator, so
 // the order of battles follows from the moves made where encounters are on.
+#include "world/encounters.h"
+
 #include "battle/battle.h"
 #include "console/console.h"
 #include "state/game_state.h"
-#include "world/world.h"
 
 namespace world {
 

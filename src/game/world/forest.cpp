@@ -1,6 +1,8 @@
 // The forest maze behind the village and the three special places off it: seven
 // forest screens told apart only by their depth marks, Slime's Home, the Cemetery
 // and the Castle. Each screen is its own loop, entered from the door the hero used.
+#include "world/forest.h"
+
 #include "battle/battle.h"
 #include "console/console.h"
 #include "state/frame.h"
@@ -8,7 +10,6 @@
 #include "state/layout.h"
 #include "state/stats_lines.h"
 #include "world/map_screen.h"
-#include "world/world.h"
 
 namespace world {
 

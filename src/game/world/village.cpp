@@ -1,10 +1,14 @@
 // The village, the hub of the world, and what every map screen shares: the first
 // half of a frame, the hero's movement with its start-up rule and the hero sprite.
+#include "world/village.h"
+
 #include "console/console.h"
 #include "state/frame.h"
 #include "state/game_state.h"
 #include "state/layout.h"
 #include "state/stats_lines.h"
+#include "world/encounters.h"
+#include "world/forest.h"
 #include "world/map_screen.h"
 #include "world/world.h"
 

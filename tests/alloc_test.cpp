@@ -97,7 +97,7 @@ constexpr const char* kUp = "\x1b[A";
 // one key per frame, as a player would.
 class PlayingTerminal final : public testsupport::FixedTerminal {
  public:
-  explicit PlayingTerminal(int frames) : framesWanted_(frames) {}
+  explicit PlayingTerminal(int framesWanted) : framesWanted_(framesWanted) {}
 
   bool WaitInput(std::uint32_t ms) override {
     Paused paused;

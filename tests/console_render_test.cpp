@@ -639,7 +639,7 @@ class CapabilityClassTest : public ConsoleRenderTest,
                             public ::testing::WithParamInterface<CapabilityClass> {};
 
 INSTANTIATE_TEST_SUITE_P(Renderer, CapabilityClassTest, ::testing::ValuesIn(kClasses),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_P(CapabilityClassTest, RandomScreensShowAsTheModelHasThem) {
   for (unsigned seed = 1; seed <= 12; ++seed) {

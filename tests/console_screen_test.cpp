@@ -98,7 +98,7 @@ TEST_F(ConsoleScreenTest, MoveCursorOutsideTheScreenIsRefused) {
 TEST_F(ConsoleScreenTest, CellsAWindowGrowsOverAreFreshBlanks) {
   terminal().Resize(300, 60);
   console::SetColor(0x4E);
-  for (std::uint8_t row : {10, 50}) {
+  for (const std::uint8_t row : {std::uint8_t{10}, std::uint8_t{50}}) {
     console::MoveCursor(250, row);
     console::WriteText("far");
   }

@@ -133,8 +133,8 @@ TEST_P(SafetyNet, RestoresTheTerminalBeforeTheProcessEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, SafetyNet, ::testing::ValuesIn(kFailures),
-                         [](const ::testing::TestParamInfo<Failure>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Failure>& row) {
+                           return std::string(row.param.name);
                          });
 
 }  // namespace

@@ -400,16 +400,18 @@ Spread PerFrame(std::vector<std::size_t> bytes, std::size_t frames) {
   if (bytes.empty()) return spread;
   std::sort(bytes.begin(), bytes.end());
   const std::size_t n = bytes.size();
-  spread.median = n % 2 == 1 ? static_cast<double>(bytes[n / 2])
-                             : (static_cast<double>(bytes[n / 2 - 1]) + bytes[n / 2]) / 2.0;
+  spread.median =
+      n % 2 == 1
+          ? static_cast<double>(bytes[n / 2])
+          : (static_cast<double>(bytes[n / 2 - 1]) + static_cast<double>(bytes[n / 2])) / 2.0;
   return spread;
 }
 
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  const std::size_t rank =
-      static_cast<std::size_t>(std::max(0.0, std::ceil(p * values.size()) - 1.0));
+  const std::size_t rank = static_cast<std::size_t>(
+      std::max(0.0, std::ceil(p * static_cast<double>(values.size())) - 1.0));
   return values[std::min(rank, values.size() - 1)];
 }
 
@@ -434,7 +436,8 @@ double CpuNs(const Session& s) {
 std::string Ratio(std::size_t a, std::size_t b) {
   if (b == 0) return a == 0 ? "-" : "inf";
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * static_cast<double>(a) / b);
+  std::snprintf(text, sizeof text, "%.1f %%",
+                100.0 * static_cast<double>(a) / static_cast<double>(b));
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include <array>
+#include <cstddef>
 
 #include "console/code_page.h"
 
@@ -39,7 +40,8 @@ constexpr std::array<ScanCode, 26> LetterScanCodes() {
   std::array<ScanCode, 26> codes{};
   for (const Row& row : kRows) {
     for (int i = 0; row.letters[i] != '\0'; ++i) {
-      codes[row.letters[i] - 'A'] = static_cast<ScanCode>(row.first + i);
+      const std::size_t letter = static_cast<unsigned char>(row.letters[i]);
+      codes[letter - 'A'] = static_cast<ScanCode>(row.first + i);
     }
   }
   return codes;

@@ -449,7 +449,8 @@ class PosixTerminal final : public Terminal {
       struct sigaction action {};
       action.sa_sigaction = OnCrash;
       sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+      // The C library spells SA_RESETHAND as the sign bit of an unsigned constant.
+      action.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND | SA_ONSTACK);
       sigaction(kCrashSignals[i], &action, &previousCrash[i]);
       if ((previousCrash[i].sa_flags & SA_SIGINFO) == 0 && previousCrash[i].sa_handler == SIG_IGN) {
         sigaction(kCrashSignals[i], &previousCrash[i], nullptr);

@@ -1,7 +1,6 @@
 #include "console/screen_buffer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace console {
 
@@ -49,7 +48,7 @@ void SetCursor(ScreenBuffer& screen, int column, int row) {
 // blank in the current attribute, as the console fills it.
 static void ScrollUp(ScreenBuffer& screen) {
   for (int row = 1; row < screen.rows; ++row) {
-    std::memcpy(screen.cells[row - 1], screen.cells[row], sizeof(Cell) * screen.columns);
+    std::copy(screen.cells[row], screen.cells[row] + screen.columns, screen.cells[row - 1]);
   }
   const Cell blank{' ', true, screen.attribute};
   std::fill(screen.cells[screen.rows - 1], screen.cells[screen.rows - 1] + screen.columns, blank);

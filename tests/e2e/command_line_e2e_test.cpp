@@ -85,8 +85,8 @@ const Invocation kInvocations[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Start, CommandLine, ::testing::ValuesIn(kInvocations),
-                         [](const ::testing::TestParamInfo<Invocation>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Invocation>& row) {
+                           return std::string(row.param.name);
                          });
 
 }  // namespace

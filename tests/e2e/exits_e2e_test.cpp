@@ -160,8 +160,8 @@ const WayOut kWaysOut[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Title, WaysOut, ::testing::ValuesIn(kWaysOut),
-                         [](const ::testing::TestParamInfo<WayOut>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<WayOut>& row) {
+                           return std::string(row.param.name);
                          });
 
 // Stopped from outside (kill -STOP) while another program draws over the screen and

@@ -69,8 +69,8 @@ const Unusable kUnusable[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Start, UnusableTerminal, ::testing::ValuesIn(kUnusable),
-                         [](const ::testing::TestParamInfo<Unusable>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Unusable>& row) {
+                           return std::string(row.param.name);
                          });
 
 TEST(Resize, TooSmallShowsTheNoticeAndLargeEnoughThePictureAgain) {
@@ -130,8 +130,8 @@ TEST_P(StalledReader, KillEndsTheGameWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Title, StalledReader, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+                         [](const ::testing::TestParamInfo<int>& row) {
+                           return std::string(sigabbrev_np(row.param));
                          });
 
 // Every escape sequence and control byte in `output` is one the game's renderer or

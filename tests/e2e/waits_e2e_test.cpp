@@ -59,8 +59,8 @@ const WaitCase kWaits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminal, Waits, ::testing::ValuesIn(kWaits),
-                         [](const ::testing::TestParamInfo<WaitCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<WaitCase>& row) {
+                           return std::string(row.param.name);
                          });
 
 }  // namespace

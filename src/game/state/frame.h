@@ -31,7 +31,7 @@ constexpr std::size_t TextWidth(const char* text) {
 // picture asserts it where it is defined. A row's trailing blanks are what cover the
 // last frame's sprite and messages, so a row cut short would leave them behind.
 constexpr bool ArtHasWidths(const ArtTable& art, const ArtWidths& widths) {
-  for (int row = 0; row < kArtRows; ++row) {
+  for (std::size_t row = 0; row < widths.size(); ++row) {
     if (TextWidth(art.rows[row]) != widths[row]) return false;
   }
   return true;

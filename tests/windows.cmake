@@ -16,14 +16,7 @@ target_include_directories(morvel_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR
 target_link_libraries(morvel_test_support PUBLIC morvel_front morvel_world morvel_battle
                                                  morvel_console_internal GTest::gtest)
 
-file(GLOB unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-list(FILTER unit_tests EXCLUDE REGEX "/(posix_terminal|console_render|fewest_bytes)_test\\.cpp$")
-foreach(source ${unit_tests})
-  get_filename_component(name ${source} NAME_WE)
-  add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE morvel_test_support GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-endforeach()
+morvel_add_unit_tests(EXCLUDE posix_terminal_test console_render_test fewest_bytes_test)
 
 # The Windows console itself needs a console to run on, which a test runner's pipes
 # are not: the Linux tree runs it under wine in a pseudo-terminal.

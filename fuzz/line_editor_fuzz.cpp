@@ -81,7 +81,7 @@ void CheckOutput(const std::string& out) {
       Check(!IsControl(b), "control byte sent to the terminal");
       ++i;
     } else {
-      int extra = 0;
+      std::size_t extra = 0;
       char32_t codePoint = 0;
       if (b >= 0xC2 && b <= 0xDF) {
         extra = 1;
@@ -93,7 +93,7 @@ void CheckOutput(const std::string& out) {
         Check(false, "byte that starts no glyph");
       }
       Check(i + extra < n, "glyph cut short");
-      for (int k = 1; k <= extra; ++k) {
+      for (std::size_t k = 1; k <= extra; ++k) {
         const unsigned char c = static_cast<unsigned char>(out[i + k]);
         Check((c & 0xC0) == 0x80, "broken UTF-8");
         codePoint = (codePoint << 6) | (c & 0x3F);

@@ -14,11 +14,13 @@ file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/
 add_library(morvel_test_support STATIC ${support_sources})
 target_include_directories(morvel_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(morvel_test_support PUBLIC morvel_front morvel_world morvel_battle
-                                                 morvel_console_internal GTest::gtest)
+                                                 morvel_console_internal GTest::gtest
+                                         PRIVATE morvel_warnings morvel_sanitizers)
 
 morvel_add_unit_tests(EXCLUDE posix_terminal_test console_render_test fewest_bytes_test)
 
 # The Windows console itself needs a console to run on, which a test runner's pipes
 # are not: the Linux tree runs it under wine in a pseudo-terminal.
 add_executable(windows_console_test windows/windows_console_test.cpp)
-target_link_libraries(windows_console_test PRIVATE morvel_console_internal GTest::gtest_main)
+target_link_libraries(windows_console_test PRIVATE morvel_console_internal GTest::gtest_main
+                                                   morvel_warnings morvel_sanitizers)

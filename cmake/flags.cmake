@@ -1,0 +1,28 @@
+# The compiler's flags for the project's own code, as two interface targets that each
+# of its targets links privately: the game's libraries and program, the tests, the
+# benchmarks, the fuzz targets and the tools. Libraries built from their sources in
+# the tree (GoogleTest in the Windows build) keep their own flags.
+# Included once from the top-level CMakeLists.txt, before the first target.
+
+# Warnings, and with MORVEL_WERROR (the debug and web presets) as errors. The
+# conversions are those that may change a value: to a narrower type, between
+# integers and floating point, and (clang only) between signed and unsigned.
+add_library(morvel_warnings INTERFACE)
+target_compile_options(morvel_warnings INTERFACE -Wall -Wextra -Wshadow -Wconversion
+                                                 $<$<BOOL:${MORVEL_WERROR}>:-Werror>)
+
+# AddressSanitizer and UndefinedBehaviorSanitizer with MORVEL_SANITIZE (the debug
+# preset); with MORVEL_FUZZ the same, and the fuzzer's coverage in every library
+# (only the fuzz targets link its main).
+add_library(morvel_sanitizers INTERFACE)
+if(MORVEL_SANITIZE OR MORVEL_FUZZ)
+  target_compile_options(morvel_sanitizers INTERFACE -fsanitize=address,undefined
+                                                     -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=all)
+  target_link_options(morvel_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+if(MORVEL_FUZZ)
+  target_compile_options(morvel_sanitizers INTERFACE
+    -fsanitize=fuzzer-no-link
+    -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
+endif()

@@ -1,4 +1,18 @@
-# The two commands: `make play` and `make test`.
+# `make play` builds the game and plays it; `make test` installs what the tests need,
+# then builds and runs them all. The other targets:
+#   build            the release game, build/release/morvel (what `play` runs)
+#   windows          the Windows console game, build/windows/morvel.exe (mingw-w64)
+#   web              the browser page, build/web/morvel.html (emscripten)
+#   test-deps        installs the test dependencies (Debian), as `test` does first
+#   format           formats every tracked C++ file with clang-format
+#   format-check     fails on a file `format` would change; needs only clang-format
+#   fuzz             a long fuzzing run of the key decoder and the line editor
+#   bench            the measurement table and the micro-benchmarks
+#   bench-web        the page's budgets in headless Chromium
+#   install          installs the game under PREFIX; `uninstall` removes it again
+#   package          the Debian package and the Windows zip
+#   screenshots      rewrites the README's pictures, docs/*.svg
+#   web-screenshot   rewrites the page's picture, docs/web.png
 .PHONY: play build test test-deps format format-check fuzz windows
 
 play: build

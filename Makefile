@@ -38,11 +38,17 @@ test: test-deps
 test-deps:
 	./scripts/install-test-deps
 
+# Both need only clang-format (Debian clang-format), not the test dependencies.
+CLANG_FORMAT_NEEDED = @command -v clang-format >/dev/null 2>&1 || \
+	  { echo "make $@ needs clang-format: apt-get install clang-format" >&2; exit 1; }
+
 format:
+	$(CLANG_FORMAT_NEEDED)
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 # Fails on any tracked C++ file that `make format` would change (CI runs it first).
-format-check: test-deps
+format-check:
+	$(CLANG_FORMAT_NEEDED)
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 # A long fuzzing run of the key decoder and the line editor (FUZZ_SECONDS each, five

@@ -243,7 +243,8 @@ class WindowsConsole final : public CellConsole {
   }
 
   // The reader thread: every key press as a key record (a held key's repeats as
-  // that many records), a change of the window's size as a repaint due.
+  // that many records), and a character on the release of Alt; a change of the
+  // window's size as a repaint due.
   static DWORD WINAPI ReadInput(void* self) {
     auto& console = *static_cast<WindowsConsole*>(self);
     INPUT_RECORD records[kReadBatch];
@@ -265,8 +266,13 @@ class WindowsConsole final : public CellConsole {
       SetEvent(repaintWake_);
       return;
     }
-    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return;
+    if (record.EventType != KEY_EVENT) return;
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    if (!TakesConsoleKeyEvent(event.bKeyDown != FALSE, event.wVirtualKeyCode,
+                              static_cast<char16_t>(event.uChar.UnicodeChar),
+                              event.dwControlKeyState)) {
+      return;
+    }
     const KeyRecord key = KeyRecordOfConsoleKey(event.wVirtualKeyCode, event.wVirtualScanCode,
                                                 static_cast<char16_t>(event.uChar.UnicodeChar),
                                                 event.dwControlKeyState);

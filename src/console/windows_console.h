@@ -21,6 +21,17 @@ CellConsole& ProcessConsole();
 // Safe to call more than once and from any thread.
 void RestoreProcessTerminal() noexcept;
 
+// Switches the host of the console to its alternate screen, or back to its main
+// one, by the sequence virtual terminal processing takes, sent through `screen` (a
+// console screen buffer handle) with the processing on for it alone. A host that
+// draws the console on a terminal of its own (Windows Terminal and every host of a
+// pseudo console) shows a buffer of the game's own on its main screen, among the
+// shell's lines and their scrollback; on its alternate screen the game leaves them
+// alone, and the shell's screen comes back whole. False, and nothing sent, where the
+// console takes no virtual terminal sequences (before Windows 10) or `screen` is no
+// console.
+bool SwitchHostScreen(void* screen, bool alternate) noexcept;
+
 // Installs the handler std::terminate calls: it gives the console back, says so in
 // one line on standard error and aborts.
 void RestoreOnTerminate();

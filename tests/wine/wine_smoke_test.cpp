@@ -179,4 +179,33 @@ TEST(WindowsGameUnderWine, RedirectedInputIsRefusedWithHowToPlay) {
   EXPECT_EQ(game.Output().find("\x1b[?1049"), std::string::npos);
 }
 
+// The help describes the Windows game: no suspend, no manual page.
+TEST(WindowsGameUnderWine, HelpDescribesTheWindowsGame) {
+  e2e::SessionOptions options = UnderWine();
+  options.args.push_back("--help");
+  options.stdoutToPipe = true;
+  PtySession game(MORVEL_WINE64, options);
+  const e2e::ExitResult end = game.WaitExit(kStartTimeout);
+  ASSERT_TRUE(end.Exited(0)) << end.Describe();
+  EXPECT_EQ(game.PipedOut(),
+            "morvel: a small role-playing game for the Windows console.\r\n"
+            "\r\n"
+            "Usage: morvel [--help | --version]\r\n"
+            "\r\n"
+            "Keys:\r\n"
+            "  title      Up, Down choose START or EXIT; Z confirms\r\n"
+            "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\r\n"
+            "  stories    Enter continues\r\n"
+            "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\r\n"
+            "  battle     arrow keys move the arrow between the four actions; Z acts\r\n"
+            "  messages   one ending in \"> z <\" waits for any key\r\n"
+            "  anywhere   Ctrl+C or Ctrl+Break ends the game\r\n"
+            "Z is the key marked Z, whatever the keyboard's layout.\r\n"
+            "\r\n"
+            "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\r\n"
+            "it as: winpty morvel.exe\r\n"
+            "\r\n"
+            "See the README for the whole story.\r\n");
+}
+
 }  // namespace

@@ -104,14 +104,13 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 
 // The refusal when standard input or output is no console, and how to play then:
 // Git Bash's terminal (mintty) is no console, and winpty gives a program one there.
-constexpr char kNoConsole[] = "morvel: standard input and output must be a console\n";
-constexpr char kHowToPlay[] =
+constexpr char kNoConsole[] =
+    "morvel: standard input and output must be a console\n"
     "morvel: play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash,\n"
     "        start it as: winpty morvel.exe\n";
 
 [[noreturn]] void Refuse(const char* line) {
   std::fputs(line, stderr);
-  if (line == kNoConsole) std::fputs(kHowToPlay, stderr);
   std::fflush(stderr);
   ::ExitProcess(kExitNoTerminal);
 }

@@ -10,10 +10,12 @@ namespace console {
 
 // The console of standard input and output, taken over at the first call: the
 // console modes and code pages saved, a screen buffer of the game's own sized to the
-// window made the active one, the reader thread started, the Ctrl+C, Ctrl+Break and
-// close handler and the crash filter installed. If standard input or output is no
-// console (redirected), the game says so in one line on standard error and the
-// process ends with status kExitNoTerminal. Lives for the whole process.
+// window made the active one (on the host's alternate screen where it has one, see
+// SwitchHostScreen), the reader thread started, the Ctrl+C, Ctrl+Break and close
+// handler and the crash filter installed. If standard input or output is no console
+// (redirected, or Git Bash's terminal), the game says so on standard error, with
+// where to play it, and the process ends with status kExitNoTerminal. Lives for the
+// whole process.
 CellConsole& ProcessConsole();
 
 // Gives the console back as it was (the user's screen buffer active again, the

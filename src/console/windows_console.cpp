@@ -46,7 +46,7 @@ UINT savedInputCodePage = 0;
 UINT savedOutputCodePage = 0;
 std::atomic<bool> consoleTaken{false};
 // The host was switched to its alternate screen at the start (see SwitchHostScreen).
-bool hostOnAlternateScreen = false;
+std::atomic<bool> hostOnAlternateScreen{false};
 
 // The input mode's bits that the console reports and takes only together with
 // ENABLE_EXTENDED_FLAGS.
@@ -68,7 +68,7 @@ void RestoreInputMode() noexcept {
 void GiveBack() noexcept {
   if (!consoleTaken.exchange(false)) return;
   SetConsoleActiveScreenBuffer(userScreen);
-  if (hostOnAlternateScreen) SwitchHostScreen(userScreen, false);
+  if (hostOnAlternateScreen.load()) SwitchHostScreen(userScreen, false);
   RestoreInputMode();
   SetConsoleMode(userScreen, savedOutputMode);
   if (savedInputCodePage != 0) SetConsoleCP(savedInputCodePage);
@@ -171,7 +171,7 @@ class WindowsConsole final : public CellConsole {
     // game while the mouse drags.
     SetConsoleMode(inputHandle,
                    ENABLE_WINDOW_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
-    hostOnAlternateScreen = SwitchHostScreen(userScreen, true);
+    hostOnAlternateScreen.store(SwitchHostScreen(userScreen, true));
     if (!SetConsoleActiveScreenBuffer(gameScreen)) {
       GiveBack();
       Refuse("morvel: cannot set up the console\n");

@@ -9,6 +9,28 @@
 
 namespace {
 
+#if defined(_WIN32)
+// The Windows console has no suspend (Ctrl+Z is Z with Ctrl held) and no manual pages.
+constexpr char kUsage[] =
+    "morvel: a small role-playing game for the Windows console.\n"
+    "\n"
+    "Usage: morvel [--help | --version]\n"
+    "\n"
+    "Keys:\n"
+    "  title      Up, Down choose START or EXIT; Z confirms\n"
+    "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\n"
+    "  stories    Enter continues\n"
+    "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\n"
+    "  battle     arrow keys move the arrow between the four actions; Z acts\n"
+    "  messages   one ending in \"> z <\" waits for any key\n"
+    "  anywhere   Ctrl+C or Ctrl+Break ends the game\n"
+    "Z is the key marked Z, whatever the keyboard's layout.\n"
+    "\n"
+    "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\n"
+    "it as: winpty morvel.exe\n"
+    "\n"
+    "See the README for the whole story.\n";
+#else
 constexpr char kUsage[] =
     "morvel: a small role-playing game for the text terminal.\n"
     "\n"
@@ -24,6 +46,7 @@ constexpr char kUsage[] =
     "  anywhere   Ctrl+C ends the game, Ctrl+Z suspends it (fg brings it back)\n"
     "\n"
     "See man morvel for the whole story.\n";
+#endif
 
 // A wrong argument ends the process as an unusable terminal does: the game has not
 // started, and a script sees the same status.

@@ -261,11 +261,25 @@ const ConsoleKeyRow kConsoleKeys[] = {
     {"shift tab", 0x09, 0x0F, '\t', kShift, 0x0F, 0, "\x1b[Z"},
     {"keypad 5, num lock off", 0x0C, 0x4C, 0, 0, 0x4C, 0, "\x1b[E"},
     {"ctrl alt q", 'Q', 0x10, 0, kLeftCtrl | kLeftAlt, 0x10, 0, nullptr},
-    // Not US: the key's own scan code with the layout's character.
+    // Not US: a key marked with a letter is that letter's US key, wherever the layout
+    // puts it, as the terminal's bytes for the letter are; other keys keep their
+    // place and type the layout's character.
+    {"german z, where the US y is", 'Z', 0x15, 'z', 0, 0x2C, 'z', "z"},
+    {"german y, where the US z is", 'Y', 0x2C, 'y', 0, 0x15, 'y', "y"},
+    {"german shift z", 'Z', 0x15, 'Z', kShift, 0x2C, 'Z', "Z"},
+    {"german ctrl z", 'Z', 0x15, 0x1A, kLeftCtrl, 0x2C, 0x1A, "\x1a"},
+    {"french z, where the US w is", 'Z', 0x11, 'z', 0, 0x2C, 'z', "z"},
+    {"french w, where the US z is", 'W', 0x2C, 'w', 0, 0x11, 'w', "w"},
+    {"french a, where the US q is", 'A', 0x10, 'a', 0, 0x1E, 'a', "a"},
+    {"russian ya, where the US z is", 'Z', 0x2C, u'\u044F', 0, 0x2C, '?', nullptr},
     {"german altgr q", 'Q', 0x10, '@', kRightAlt | kLeftCtrl, 0x10, '@', nullptr},
+    {"altgr as left ctrl and left alt", 'Q', 0x10, '@', kLeftCtrl | kLeftAlt, 0x10, '@', nullptr},
+    {"altgr as right ctrl and right alt", '7', 0x08, '{', kRightCtrl | kRightAlt, 0x08, '{',
+     nullptr},
     {"french e acute", '2', 0x03, u'\u00E9', 0, 0x03, 0x82, nullptr},
     {"german altgr e, no code page byte", 'E', 0x12, u'\u20AC', kRightAlt | kLeftCtrl, 0x12, '?',
      nullptr},
+    {"a character its layout lacks, as the host sends it", 0xE7, 0, u'\u00E8', 0, 0, 0x8A, nullptr},
 };
 
 TEST(ConsoleKeyRecords, ComeToTheKeysTheGameReadsAsTerminalBytesDo) {
@@ -288,6 +302,94 @@ TEST(ConsoleKeyRecords, ComeToTheKeysTheGameReadsAsTerminalBytesDo) {
     EXPECT_EQ(fromBytes.scanCode, game.scanCode);
     EXPECT_EQ(fromBytes.character, game.character);
   }
+}
+
+// One key event as the console's input delivers it to the reader.
+struct ConsoleEvent {
+  bool down;
+  std::uint16_t virtualKeyCode;
+  std::uint16_t scanCode;
+  char16_t character;
+  std::uint32_t state;
+};
+
+// The key records the Windows console's reader makes of the events.
+std::vector<KeyRecord> KeysOf(std::initializer_list<ConsoleEvent> events) {
+  std::vector<KeyRecord> keys;
+  for (const ConsoleEvent& e : events) {
+    if (!console::TakesConsoleKeyEvent(e.down, e.virtualKeyCode, e.character, e.state)) continue;
+    keys.push_back(ConsoleKey(e.virtualKeyCode, e.scanCode, e.character, e.state));
+  }
+  return keys;
+}
+
+// Alt held while the keypad's digits 2 3 3 are typed (num lock on): the console sends
+// the character é on the release of Alt, as a hosted console does for a character its
+// layout lacks.
+const std::initializer_list<ConsoleEvent> kAltKeypadEAcute = {
+    {true, 0x12, 0x38, 0, kLeftAlt | kNumLock},  {true, 0x62, 0x50, 0, kLeftAlt | kNumLock},
+    {false, 0x62, 0x50, 0, kLeftAlt | kNumLock}, {true, 0x63, 0x51, 0, kLeftAlt | kNumLock},
+    {false, 0x63, 0x51, 0, kLeftAlt | kNumLock}, {true, 0x63, 0x51, 0, kLeftAlt | kNumLock},
+    {false, 0x63, 0x51, 0, kLeftAlt | kNumLock}, {false, 0x12, 0x38, u'\u00E9', kNumLock},
+};
+// An emoji (U+1F600) in its two halves, each pressed and released.
+const std::initializer_list<ConsoleEvent> kEmoji = {
+    {true, 0, 0, u'\xD83D', 0},
+    {false, 0, 0, u'\xD83D', 0},
+    {true, 0, 0, u'\xDE00', 0},
+    {false, 0, 0, u'\xDE00', 0},
+};
+
+TEST(ConsoleKeyEvents, ACharacterComposedWithAltOrInTwoHalvesIsOneKey) {
+  std::vector<KeyRecord> keys = KeysOf(kAltKeypadEAcute);
+  ASSERT_EQ(keys.size(), 2u) << "Alt pressed, then the character on its release";
+  EXPECT_EQ(keys[0].virtualKeyCode, 0x12) << "Alt alone, which PollKey passes over";
+  EXPECT_EQ(keys[1].character, 0x82);
+  EXPECT_EQ(keys[1].virtualKeyCode, 0);
+  EXPECT_EQ(keys[1].scanCode, 0);
+  EXPECT_EQ(keys[1].modifiers, 0u);
+
+  // Num lock off: the keypad's 1 2 2 report End and Down, and make a z that is the
+  // key the game reads as Z.
+  keys = KeysOf({{true, 0x12, 0x38, 0, kLeftAlt},
+                 {true, 0x23, 0x4F, 0, kLeftAlt},
+                 {false, 0x23, 0x4F, 0, kLeftAlt},
+                 {true, 0x28, 0x50, 0, kLeftAlt},
+                 {true, 0x28, 0x50, 0, kLeftAlt},
+                 {false, 0x12, 0x38, 'z', 0}});
+  ASSERT_EQ(keys.size(), 2u);
+  const console::TranslatedKey z = console::TranslateKey(keys[1].character, keys[1].scanCode,
+                                                         keys[1].virtualKeyCode, keys[1].modifiers);
+  EXPECT_EQ(z.scanCode, console::kScanZ);
+  EXPECT_EQ(z.character, 'z');
+
+  keys = KeysOf(kEmoji);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].character, '?');
+
+  // Releases of other keys are none, and Alt with the grey arrows or with a letter is
+  // still a key.
+  keys = KeysOf({{false, 'Z', 0x2C, 'z', 0},
+                 {false, 0x12, 0x38, 0, 0},
+                 {true, 0x25, 0x4B, 0, kLeftAlt | kEnhanced},
+                 {true, 'X', 0x2D, 'x', kLeftAlt}});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].virtualKeyCode, 0x25);
+  EXPECT_EQ(keys[1].scanCode, 0x2D);
+}
+
+// The name as the line editor takes it: an emoji one letter, a character made with
+// Alt one, and AltGr reported as both left keys types its character.
+TEST_F(CellConsoleTest, AnEmojiAnAltCharacterAndAltGrAreALetterOfTheNameEach) {
+  std::vector<KeyRecord> typed = KeysOf({{true, 'K', 0x25, 'K', kShift}});
+  for (const KeyRecord& key : KeysOf(kEmoji)) typed.push_back(key);
+  for (const KeyRecord& key : KeysOf(kAltKeypadEAcute)) typed.push_back(key);
+  typed.push_back(ConsoleKey('Q', 0x10, '@', kLeftCtrl | kLeftAlt));
+  typed.push_back(ConsoleKey(0x0D, 0x1C, '\r'));
+  cells.Script({typed});
+  char name[9];
+  EXPECT_EQ(console::ReadLine(name, sizeof name), 4u);
+  EXPECT_STREQ(name, "K?\x82@");
 }
 
 }  // namespace

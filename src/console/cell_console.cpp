@@ -3,6 +3,7 @@
 #include "console/cell_console.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "console/code_page.h"
@@ -12,8 +13,67 @@ namespace console {
 
 namespace {
 
-constexpr std::uint32_t kModifierBits =
-    kRightAltPressed | kLeftAltPressed | kRightCtrlPressed | kLeftCtrlPressed | kShiftPressed;
+constexpr std::uint32_t kAltBits = kRightAltPressed | kLeftAltPressed;
+constexpr std::uint32_t kCtrlBits = kRightCtrlPressed | kLeftCtrlPressed;
+constexpr std::uint32_t kModifierBits = kAltBits | kCtrlBits | kShiftPressed;
+
+// The US layout's scan code of each letter: they run along the keyboard's three rows
+// of letters.
+constexpr std::array<ScanCode, 26> UsLetterScanCodes() {
+  struct Row {
+    const char* letters;
+    ScanCode first;
+  };
+  constexpr Row kRows[] = {{"QWERTYUIOP", kScanQ}, {"ASDFGHJKL", kScanA}, {"ZXCVBNM", kScanZ}};
+  std::array<ScanCode, 26> codes{};
+  for (const Row& row : kRows) {
+    for (int i = 0; row.letters[i] != '\0'; ++i) {
+      codes[static_cast<std::size_t>(row.letters[i] - 'A')] = static_cast<ScanCode>(row.first + i);
+    }
+  }
+  return codes;
+}
+constexpr std::array<ScanCode, 26> kUsLetterScan = UsLetterScanCodes();
+
+// The game knows its keys by their scan codes on the US layout, which the console
+// reports as the key's place: on a German keyboard the key marked Z is where the US
+// Y is. A key that types a Latin letter is that letter's key; with Ctrl (which types
+// a control character) the layout's virtual key names the letter. A layout without
+// Latin letters (Cyrillic, Greek) names its keys' virtual keys by their US places,
+// so they keep their places.
+ScanCode LetterKeyScanCode(std::uint16_t virtualKeyCode, char16_t character,
+                           std::uint16_t scanCode) {
+  if (character >= 'a' && character <= 'z') return kUsLetterScan[character - u'a'];
+  if (character >= 'A' && character <= 'Z') return kUsLetterScan[character - u'A'];
+  if (virtualKeyCode >= 'A' && virtualKeyCode <= 'Z') return kUsLetterScan[virtualKeyCode - 'A'];
+  return static_cast<ScanCode>(scanCode & 0xFF);
+}
+
+bool IsLowSurrogate(char16_t character) {
+  return character >= 0xDC00 && character <= 0xDFFF;
+}
+
+// A digit of the keypad: with Num Lock on, or off (then the keypad's keys report
+// their arrow, Home and other keys, which the grey keys report as extended).
+bool IsKeypadDigit(std::uint16_t virtualKeyCode, std::uint32_t controlKeyState) {
+  if (virtualKeyCode >= kVkKeypad0 && virtualKeyCode <= kVkKeypad0 + 9) return true;
+  if ((controlKeyState & kEnhancedKey) != 0) return false;
+  switch (virtualKeyCode) {
+    case kVkInsert:
+    case kVkEnd:
+    case kVkDown:
+    case kVkPageDown:
+    case kVkLeft:
+    case kVkClear:
+    case kVkRight:
+    case kVkHome:
+    case kVkUp:
+    case kVkPageUp:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The window cannot show the game: the notice, wrapped to the window, on the
 // console's black over the whole window. Sent once for each size.
@@ -55,20 +115,31 @@ void Cursor(CellPresenter& p, CellConsole& console, int column, int row, bool vi
 
 }  // namespace
 
+bool TakesConsoleKeyEvent(bool keyDown, std::uint16_t virtualKeyCode, char16_t character,
+                          std::uint32_t controlKeyState) {
+  if (!keyDown) return virtualKeyCode == kVkAlt && character != 0;
+  if (IsLowSurrogate(character)) return false;
+  const bool altAlone = (controlKeyState & kAltBits) != 0 && (controlKeyState & kCtrlBits) == 0;
+  return !(altAlone && character == 0 && IsKeypadDigit(virtualKeyCode, controlKeyState));
+}
+
 KeyRecord KeyRecordOfConsoleKey(std::uint16_t virtualKeyCode, std::uint16_t scanCode,
                                 char16_t character, std::uint32_t controlKeyState) {
+  // A character on the release of Alt was composed, not typed on a key of its own.
+  const bool composed = virtualKeyCode == kVkAlt && character != 0;
   KeyRecord key;
-  key.virtualKeyCode = virtualKeyCode;
-  key.scanCode = static_cast<ScanCode>(scanCode & 0xFF);
+  key.virtualKeyCode = composed ? 0 : virtualKeyCode;
+  key.scanCode = LetterKeyScanCode(virtualKeyCode, character, composed ? 0 : scanCode);
   key.character = character < 0x80 ? static_cast<std::uint8_t>(character)
                                    : CodePageByteOf(static_cast<char32_t>(character));
   std::uint32_t modifiers = controlKeyState & kModifierBits;
-  // AltGr is right Alt with left Ctrl to the console; what it types is a character
-  // like any other (the @ of a German keyboard), not a Ctrl or Alt key.
-  const std::uint32_t altGr = kRightAltPressed | kLeftCtrlPressed;
-  if ((modifiers & altGr) == altGr && character >= 0x20 && character != 0x7F) {
-    modifiers &= ~altGr;
+  const bool printable = character >= 0x20 && character != 0x7F;
+  // AltGr is Ctrl with Alt to the console; what it types is a character like any
+  // other (the @ of a German keyboard), not a Ctrl or Alt key.
+  if ((modifiers & kCtrlBits) != 0 && (modifiers & kAltBits) != 0 && printable) {
+    modifiers &= ~(kCtrlBits | kAltBits);
   }
+  if (composed) modifiers &= ~(kCtrlBits | kAltBits);
   key.modifiers = modifiers;
   return key;
 }

@@ -34,10 +34,21 @@ inline constexpr std::uint32_t kScrollLockOn = 0x0040;
 inline constexpr std::uint32_t kCapsLockOn = 0x0080;
 inline constexpr std::uint32_t kEnhancedKey = 0x0100;
 
-// The game's key record for a key-down event as the console reports it: virtual key,
-// scan code, the UTF-16 character typed and the control key state. The character
-// becomes its code page byte; AltGr (which the console reports as right Alt and left
-// Ctrl) typing a character is that character, no Ctrl or Alt key.
+// Whether a key event of the console is a key for the game: a key press, or the
+// release of Alt that carries the character typed while it was held (Alt and the
+// keypad's digits, and how a hosted console sends a character its layout lacks).
+// The keypad digits of such a character are none, and of a character in two halves
+// (an emoji) only the first half counts: it stands for the whole.
+bool TakesConsoleKeyEvent(bool keyDown, std::uint16_t virtualKeyCode, char16_t character,
+                          std::uint32_t controlKeyState);
+
+// The game's key record for a key event it takes, as the console reports it: virtual
+// key, scan code, the UTF-16 character typed and the control key state. The
+// character becomes its code page byte; half of a character in two becomes '?'. A key
+// with a Latin letter on it is that letter's key of the US layout, the one the game
+// knows by its scan code; on a layout without Latin letters a key keeps its place.
+// Ctrl and Alt together typing a character (AltGr, which the console reports as right
+// Alt and left Ctrl, or as both left keys) are that character, no Ctrl or Alt key.
 KeyRecord KeyRecordOfConsoleKey(std::uint16_t virtualKeyCode, std::uint16_t scanCode,
                                 char16_t character, std::uint32_t controlKeyState);
 

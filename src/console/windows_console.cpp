@@ -45,25 +45,47 @@ DWORD savedOutputMode = 0;
 UINT savedInputCodePage = 0;
 UINT savedOutputCodePage = 0;
 std::atomic<bool> consoleTaken{false};
+// The host was switched to its alternate screen at the start (see SwitchHostScreen).
+std::atomic<bool> hostOnAlternateScreen{false};
+
+// The input mode's bits that the console reports and takes only together with
+// ENABLE_EXTENDED_FLAGS.
+constexpr DWORD kExtendedInputBits =
+    ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE;
+
+// The input mode as it was. A saved mode without ENABLE_EXTENDED_FLAGS says nothing
+// of quick edit and insert mode, and setting it would leave both as the game's mode
+// set them (quick edit off, for good): they go back to the console's defaults, on,
+// before the mode itself, which then reads back as it was saved.
+void RestoreInputMode() noexcept {
+  if ((savedInputMode & ENABLE_EXTENDED_FLAGS) == 0) {
+    SetConsoleMode(inputHandle, savedInputMode | kExtendedInputBits);
+  }
+  SetConsoleMode(inputHandle, savedInputMode);
+}
 
 // The user's buffer active again, then the modes and code pages as they were.
 void GiveBack() noexcept {
   if (!consoleTaken.exchange(false)) return;
   SetConsoleActiveScreenBuffer(userScreen);
-  SetConsoleMode(inputHandle, savedInputMode);
+  if (hostOnAlternateScreen.load()) SwitchHostScreen(userScreen, false);
+  RestoreInputMode();
   SetConsoleMode(userScreen, savedOutputMode);
   if (savedInputCodePage != 0) SetConsoleCP(savedInputCodePage);
   if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
 }
 
 // Ctrl+C, Ctrl+Break, the window's close button, the end of the session: the
-// console is given back and the process ends with the status a program that leaves
-// these events to the system ends with. It ends at once (TerminateProcess): the
-// handler runs on a thread of its own while the game's threads may be in the middle
-// of a console call, and the orderly ExitProcess then waited on them and sometimes
-// never ended under wine. Nothing is left to flush: the game keeps no files.
-BOOL WINAPI OnControl(DWORD) {
-  GiveBack();
+// process ends with the status a program that leaves these events to the system ends
+// with, after Ctrl+C and Ctrl+Break with the console given back. The console goes
+// away with its window and with the session, and its functions may then not work
+// within the few seconds the system waits: on those nothing is given back. It ends at
+// once (TerminateProcess): the handler runs on a thread of its own while the game's
+// threads may be in the middle of a console call, and the orderly ExitProcess then
+// waited on them and sometimes never ended under wine. Nothing is left to flush: the
+// game keeps no files.
+BOOL WINAPI OnControl(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) GiveBack();
   ::TerminateProcess(::GetCurrentProcess(), kExitControlEvent);
   return TRUE;
 }
@@ -79,6 +101,13 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
   std::fputs("morvel: stopped by an internal error\n", stderr);
   std::abort();
 }
+
+// The refusal when standard input or output is no console, and how to play then:
+// Git Bash's terminal (mintty) is no console, and winpty gives a program one there.
+constexpr char kNoConsole[] =
+    "morvel: standard input and output must be a console\n"
+    "morvel: play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash,\n"
+    "        start it as: winpty morvel.exe\n";
 
 [[noreturn]] void Refuse(const char* line) {
   std::fputs(line, stderr);
@@ -100,7 +129,7 @@ class WindowsConsole final : public CellConsole {
     DWORD outputMode = 0;
     if (!GetConsoleMode(inputHandle, &savedInputMode) ||
         !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &outputMode)) {
-      Refuse("morvel: standard input and output must be a console\n");
+      Refuse(kNoConsole);
     }
     // The buffer to give back is the one active now, by a handle of its own: a
     // standard output handle may follow whichever buffer is active (wine's does),
@@ -111,7 +140,7 @@ class WindowsConsole final : public CellConsole {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (userScreen == INVALID_HANDLE_VALUE || !GetConsoleMode(userScreen, &savedOutputMode) ||
         !GetConsoleScreenBufferInfo(userScreen, &info)) {
-      Refuse("morvel: standard input and output must be a console\n");
+      Refuse(kNoConsole);
     }
     CONSOLE_CURSOR_INFO cursor;
     if (GetConsoleCursorInfo(userScreen, &cursor) && cursor.dwSize > 0) {
@@ -130,6 +159,10 @@ class WindowsConsole final : public CellConsole {
     InitializeCriticalSection(&lock_);
     size_ = WindowOf(info);
     FitBuffer();
+    // A process started with Ctrl+C ignored (by start /b, in a process group of its
+    // own, or under a parent that ignores it) inherits that, and the console would
+    // swallow Ctrl+C before the handler: the game ends on it all the same.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(OnControl, TRUE);
     SetUnhandledExceptionFilter(OnCrash);
     consoleTaken.store(true);
@@ -138,6 +171,7 @@ class WindowsConsole final : public CellConsole {
     // game while the mouse drags.
     SetConsoleMode(inputHandle,
                    ENABLE_WINDOW_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
+    hostOnAlternateScreen.store(SwitchHostScreen(userScreen, true));
     if (!SetConsoleActiveScreenBuffer(gameScreen)) {
       GiveBack();
       Refuse("morvel: cannot set up the console\n");
@@ -243,7 +277,8 @@ class WindowsConsole final : public CellConsole {
   }
 
   // The reader thread: every key press as a key record (a held key's repeats as
-  // that many records), a change of the window's size as a repaint due.
+  // that many records), and a character on the release of Alt; a change of the
+  // window's size as a repaint due.
   static DWORD WINAPI ReadInput(void* self) {
     auto& console = *static_cast<WindowsConsole*>(self);
     INPUT_RECORD records[kReadBatch];
@@ -265,8 +300,13 @@ class WindowsConsole final : public CellConsole {
       SetEvent(repaintWake_);
       return;
     }
-    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return;
+    if (record.EventType != KEY_EVENT) return;
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    if (!TakesConsoleKeyEvent(event.bKeyDown != FALSE, event.wVirtualKeyCode,
+                              static_cast<char16_t>(event.uChar.UnicodeChar),
+                              event.dwControlKeyState)) {
+      return;
+    }
     const KeyRecord key = KeyRecordOfConsoleKey(event.wVirtualKeyCode, event.wVirtualScanCode,
                                                 static_cast<char16_t>(event.uChar.UnicodeChar),
                                                 event.dwControlKeyState);
@@ -310,6 +350,23 @@ class WindowsConsole final : public CellConsole {
 };
 
 }  // namespace
+
+bool SwitchHostScreen(void* screen, bool alternate) noexcept {
+  static constexpr char kOn[] = "\x1b[?1049h";
+  static constexpr char kOff[] = "\x1b[?1049l";
+  DWORD mode = 0;
+  if (!GetConsoleMode(screen, &mode) ||
+      !SetConsoleMode(screen,
+                      mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
+  }
+  const char* sequence = alternate ? kOn : kOff;
+  const DWORD length = sizeof kOn - 1;
+  DWORD written = 0;
+  const bool sent = WriteFile(screen, sequence, length, &written, nullptr) && written == length;
+  SetConsoleMode(screen, mode);
+  return sent;
+}
 
 CellConsole& ProcessConsole() {
   static WindowsConsole console;

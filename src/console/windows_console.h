@@ -10,16 +10,29 @@ namespace console {
 
 // The console of standard input and output, taken over at the first call: the
 // console modes and code pages saved, a screen buffer of the game's own sized to the
-// window made the active one, the reader thread started, the Ctrl+C, Ctrl+Break and
-// close handler and the crash filter installed. If standard input or output is no
-// console (redirected), the game says so in one line on standard error and the
-// process ends with status kExitNoTerminal. Lives for the whole process.
+// window made the active one (on the host's alternate screen where it has one, see
+// SwitchHostScreen), the reader thread started, the Ctrl+C, Ctrl+Break and close
+// handler and the crash filter installed. If standard input or output is no console
+// (redirected, or Git Bash's terminal), the game says so on standard error, with
+// where to play it, and the process ends with status kExitNoTerminal. Lives for the
+// whole process.
 CellConsole& ProcessConsole();
 
 // Gives the console back as it was (the user's screen buffer active again, the
 // saved modes and code pages), if the game took it over; otherwise does nothing.
 // Safe to call more than once and from any thread.
 void RestoreProcessTerminal() noexcept;
+
+// Switches the host of the console to its alternate screen, or back to its main
+// one, by the sequence virtual terminal processing takes, sent through `screen` (a
+// console screen buffer handle) with the processing on for it alone. A host that
+// draws the console on a terminal of its own (Windows Terminal and every host of a
+// pseudo console) shows a buffer of the game's own on its main screen, among the
+// shell's lines and their scrollback; on its alternate screen the game leaves them
+// alone, and the shell's screen comes back whole. False, and nothing sent, where the
+// console takes no virtual terminal sequences (before Windows 10) or `screen` is no
+// console.
+bool SwitchHostScreen(void* screen, bool alternate) noexcept;
 
 // Installs the handler std::terminate calls: it gives the console back, says so in
 // one line on standard error and aborts.

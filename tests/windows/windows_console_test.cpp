@@ -59,6 +59,14 @@ void Type(HANDLE input, const INPUT_RECORD* records, DWORD count) {
   ASSERT_EQ(written, count);
 }
 
+HANDLE controlEvent = nullptr;
+
+BOOL WINAPI TakeControlEvent(DWORD event) {
+  if (event != CTRL_C_EVENT) return FALSE;
+  SetEvent(controlEvent);
+  return TRUE;
+}
+
 // Waits for the reader thread to pass on the next key record.
 ::testing::AssertionResult NextKey(console::CellConsole& game, KeyRecord& key) {
   for (int tries = 0; tries < 50; ++tries) {
@@ -66,6 +74,37 @@ void Type(HANDLE input, const INPUT_RECORD* records, DWORD count) {
     game.WaitInput(100);
   }
   return ::testing::AssertionFailure() << "no key record within 5 s";
+}
+
+// The switch to the host's alternate screen goes where virtual terminal output can be
+// enabled (wine's console takes it, as Windows 10's does), with the buffer's mode
+// as it was afterwards; where it cannot, nothing is sent.
+TEST(WindowsConsole, SwitchesTheHostsScreenWhereVirtualTerminalOutputCanBeEnabled) {
+  HANDLE screen = OpenConsole(L"CONOUT$");
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  DWORD mode = 0;
+  ASSERT_TRUE(GetConsoleMode(screen, &mode));
+  const DWORD userMode = mode & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  ASSERT_TRUE(SetConsoleMode(screen, userMode));
+  EXPECT_TRUE(console::SwitchHostScreen(screen, true));
+  ASSERT_TRUE(GetConsoleMode(screen, &mode));
+  EXPECT_EQ(mode, userMode);
+  EXPECT_TRUE(console::SwitchHostScreen(screen, false));
+  CloseHandle(screen);
+
+  // A file is no console: it gets no byte.
+  wchar_t folder[MAX_PATH];
+  wchar_t path[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+  ASSERT_NE(GetTempFileNameW(folder, L"mvl", 0, path), 0u);
+  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(console::SwitchHostScreen(file, true));
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(file, &size));
+  EXPECT_EQ(size.QuadPart, 0);
+  CloseHandle(file);
 }
 
 TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
@@ -93,6 +132,10 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   ASSERT_TRUE(WriteConsoleW(user, L"C:\\> morvel", 11, &written, nullptr));
   ASSERT_EQ(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
 
+  // Started with Ctrl+C ignored (inherited from a parent that ignores it, as under
+  // start /b): the game hears it all the same.
+  ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, TRUE));
+
   console::CellConsole& game = console::ProcessConsole();
   ASSERT_TRUE(GetConsoleMode(input, &mode));
   EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u) << std::hex << mode;
@@ -119,14 +162,26 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   EXPECT_EQ(gameInfo.dwCursorPosition.Y, 3);
   CloseHandle(active);
 
+  // Ctrl+C reaches the handlers, whose newest (this test's) takes it before the
+  // game's would end the process.
+  controlEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_TRUE(SetConsoleCtrlHandler(TakeControlEvent, TRUE));
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  EXPECT_EQ(WaitForSingleObject(controlEvent, 5000), WAIT_OBJECT_0) << "Ctrl+C still ignored";
+  SetConsoleCtrlHandler(TakeControlEvent, FALSE);
+
   // Key presses as key records: releases are none, a held key's repeats are each one.
   const INPUT_RECORD keys[] = {
       KeyEvent(VK_DOWN, 0x50, 0, true, 1, ENHANCED_KEY),
       KeyEvent(VK_DOWN, 0x50, 0, false, 1, ENHANCED_KEY),
       KeyEvent('Z', 0x2C, L'z', true, 2),
       KeyEvent('E', 0x12, L'\u00E9', true),
+      // The key marked Z on a German keyboard, where the US Y is; then a character
+      // made with Alt and the keypad, which comes on the release of Alt.
+      KeyEvent('Z', 0x15, L'z', true),
+      KeyEvent(VK_MENU, 0x38, L'\u00E9', false),
   };
-  Type(input, keys, 4);
+  Type(input, keys, 6);
   KeyRecord key;
   ASSERT_TRUE(NextKey(game, key));
   EXPECT_EQ(key.virtualKeyCode, VK_DOWN);
@@ -139,6 +194,11 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   }
   ASSERT_TRUE(NextKey(game, key));
   EXPECT_EQ(key.character, 0x82) << "é as its code page byte";
+  ASSERT_TRUE(NextKey(game, key));
+  EXPECT_EQ(key.scanCode, 0x2C) << "the German Z is the game's Z";
+  ASSERT_TRUE(NextKey(game, key));
+  EXPECT_EQ(key.character, 0x82);
+  EXPECT_EQ(key.modifiers, 0u);
   EXPECT_FALSE(game.ReadKey(key));
 
   // A size change cuts a pause short and is a repaint due, once.

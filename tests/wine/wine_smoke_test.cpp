@@ -63,10 +63,16 @@ bool HeroAt(const PtySession& game, int column, char facing) {
                                        << game.Screen();
 }
 
+constexpr std::string_view kAlternateScreenOn = "\x1b[?1049h";
+constexpr std::string_view kAlternateScreenOff = "\x1b[?1049l";
+
 TEST(WindowsGameUnderWine, PlaysFromTheTitleIntoTheForest) {
   PtySession game(MORVEL_WINE64, UnderWine());
   ASSERT_TRUE(game.WaitForText(4, 1, "--------------------------------", kStartTimeout))
       << game.Screen();
+  // wine's console takes virtual terminal sequences, so the game is on the terminal's
+  // alternate screen, as in Windows Terminal.
+  EXPECT_TRUE(game.OnAlternateScreen());
   ASSERT_TRUE(game.WaitForText(14, 13, "--EX IT--", 5s)) << game.Screen();
   EXPECT_EQ(game.Text(4, 6, 32), "|        Morvel                |");
 
@@ -105,6 +111,35 @@ TEST(WindowsGameUnderWine, PlaysFromTheTitleIntoTheForest) {
   const e2e::ExitResult end = game.WaitExit(10s);
   EXPECT_TRUE(end.Exited(0x3A)) << end.Describe();
   EXPECT_FALSE(game.ScreenContains("mmmm")) << game.Screen();
+  EXPECT_FALSE(game.OnAlternateScreen());
+}
+
+// The shell's screen as it was before the game, whole: the game was drawn on the
+// terminal's alternate screen, switched to before the first picture and back at the
+// end.
+TEST(WindowsGameUnderWine, TheShellsScreenComesBackWholeAfterExit) {
+  e2e::SessionOptions options = UnderWine();
+  options.screenBefore = "C:\\> dir\r\nfirst line of the shell\r\nC:\\> morvel\r\n";
+  PtySession game(MORVEL_WINE64, options);
+  ASSERT_TRUE(game.WaitForText(14, 13, "--EX IT--", kStartTimeout)) << game.Screen();
+  EXPECT_TRUE(game.OnAlternateScreen());
+  EXPECT_FALSE(game.ScreenContains("first line of the shell")) << game.Screen();
+  game.Send("\x1b[B");
+  ASSERT_TRUE(game.WaitForText(4, 13, "      ->  --EX IT--", 5s)) << game.Screen();
+  game.Send("z");
+  const e2e::ExitResult end = game.WaitExit(10s);
+  EXPECT_TRUE(end.Exited(0)) << end.Describe();
+  EXPECT_FALSE(game.OnAlternateScreen());
+  EXPECT_EQ(game.Text(0, 1, 23), "first line of the shell") << game.Screen();
+  EXPECT_FALSE(game.ScreenContains("EX IT")) << game.Screen();
+  // (wine's console repeats the switch when the user's buffer is active again.)
+  const std::string& bytes = game.Output();
+  const std::size_t on = bytes.find(kAlternateScreenOn);
+  ASSERT_NE(on, std::string::npos);
+  EXPECT_GT(bytes.find("--EX IT--"), on) << "the title before the switch";
+  const std::size_t off = bytes.rfind(kAlternateScreenOff);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_LT(bytes.rfind(kAlternateScreenOn), off);
 }
 
 TEST(WindowsGameUnderWine, ExitOnTheTitleEndsWithStatusZero) {
@@ -128,7 +163,8 @@ TEST(WindowsConsoleUnderWine, ItsTestProgramPassesOnWinesConsole) {
   EXPECT_TRUE(end.Exited(0)) << end.Describe() << "\n" << test.Screen();
 }
 
-TEST(WindowsGameUnderWine, RedirectedInputIsRefusedInOneLine) {
+// Standard input a pipe, as in Git Bash's terminal: refused, with how to play.
+TEST(WindowsGameUnderWine, RedirectedInputIsRefusedWithHowToPlay) {
   e2e::SessionOptions options = UnderWine();
   options.stdinFromPipe = true;
   options.stderrToPipe = true;
@@ -136,7 +172,40 @@ TEST(WindowsGameUnderWine, RedirectedInputIsRefusedInOneLine) {
   const e2e::ExitResult end = game.WaitExit(kStartTimeout);
   ASSERT_TRUE(end.Exited(2)) << end.Describe();
   // The C runtime writes its text with Windows' line ends.
-  EXPECT_EQ(game.PipedErr(), "morvel: standard input and output must be a console\r\n");
+  EXPECT_EQ(game.PipedErr(),
+            "morvel: standard input and output must be a console\r\n"
+            "morvel: play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash,\r\n"
+            "        start it as: winpty morvel.exe\r\n");
+  EXPECT_EQ(game.Output().find("\x1b[?1049"), std::string::npos);
+}
+
+// The help describes the Windows game: no suspend, no manual page.
+TEST(WindowsGameUnderWine, HelpDescribesTheWindowsGame) {
+  e2e::SessionOptions options = UnderWine();
+  options.args.push_back("--help");
+  options.stdoutToPipe = true;
+  PtySession game(MORVEL_WINE64, options);
+  const e2e::ExitResult end = game.WaitExit(kStartTimeout);
+  ASSERT_TRUE(end.Exited(0)) << end.Describe();
+  EXPECT_EQ(game.PipedOut(),
+            "morvel: a small role-playing game for the Windows console.\r\n"
+            "\r\n"
+            "Usage: morvel [--help | --version]\r\n"
+            "\r\n"
+            "Keys:\r\n"
+            "  title      Up, Down choose START or EXIT; Z confirms\r\n"
+            "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\r\n"
+            "  stories    Enter continues\r\n"
+            "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\r\n"
+            "  battle     arrow keys move the arrow between the four actions; Z acts\r\n"
+            "  messages   one ending in \"> z <\" waits for any key\r\n"
+            "  anywhere   Ctrl+C or Ctrl+Break ends the game\r\n"
+            "Z is the key marked Z, whatever the keyboard's layout.\r\n"
+            "\r\n"
+            "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\r\n"
+            "it as: winpty morvel.exe\r\n"
+            "\r\n"
+            "See the README for the whole story.\r\n");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ set(doc ${root}/${CPACK_MORVEL_DOCDIR})
 
 if(CPACK_PACKAGE_CONTACT STREQUAL "")
   message(FATAL_ERROR "The .deb needs a maintainer: set DEBFULLNAME and DEBEMAIL (as for "
-                      "debchange), or configure with -DMORVEL_MAINTAINER=\"Name <address>\".")
+                      "debchange) or git's user.name and user.email, or configure with "
+                      "-DMORVEL_MAINTAINER=\"Name <address>\".")
 endif()
 
 file(MAKE_DIRECTORY ${root}/games)

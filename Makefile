@@ -34,6 +34,7 @@ test: test-deps
 	ctest --preset debug
 	$(MAKE) web
 	node --test tests/web/
+	$(MAKE) package-check
 
 test-deps:
 	./scripts/install-test-deps
@@ -60,11 +61,12 @@ fuzz: test-deps
 	  ./scripts/fuzz-smoke $(CURDIR)/build/fuzz
 
 # Installing and packaging, from a release build in RELEASE_DIR (the one `make play` uses).
-# `make install PREFIX=~/.local` installs bin/morvel, the man page and the README;
+# `make install PREFIX=~/.local` installs bin/morvel, the man page, the README and the
+# licence, the menu entry with its icon and the AppStream metadata;
 # `make uninstall` removes exactly the files listed by the last install.
 PREFIX ?= /usr/local
 RELEASE_DIR ?= build/release
-.PHONY: install uninstall package screenshots
+.PHONY: install uninstall package package-check screenshots
 
 install:
 	cmake --preset release -B $(RELEASE_DIR)
@@ -84,6 +86,8 @@ uninstall:
 # cpack installs into its own staging folder but rewrites install_manifest.txt with the
 # package's paths (/usr/...); keep the list of the last real install for `make uninstall`.
 # `make package` also writes the Windows zip, build/windows/morvel-<version>-windows-x86_64.zip.
+# The .deb's maintainer is whoever builds it: DEBFULLNAME and DEBEMAIL, as for Debian's
+# own tools, else git's user.name and user.email (cmake/debian.cmake).
 package:
 	cmake --preset release -B $(RELEASE_DIR)
 	cmake --build $(RELEASE_DIR)
@@ -94,6 +98,11 @@ package:
 	exit $$status
 	$(MAKE) windows
 	cd build/windows && cpack
+
+# The packages as they ship (make test runs it): lintian on the .deb, its menu entry and
+# AppStream metadata through their validators, and the zip unzipped.
+package-check: test-deps package
+	./scripts/check-packages $(RELEASE_DIR) build/windows
 
 # The README's pictures: plays the release game in a pseudo-terminal and rewrites
 # docs/*.svg from what the terminal shows (needs the test dependencies for the harness).

@@ -3,9 +3,16 @@
 // script with the widget's code in place of its import. Only Node's own modules: the
 // page must build from what `npm ci` installs and nothing else.
 //
+// Every copy of the page carries the game's licence and the widget's, whose MIT terms ask
+// for their notice in every copy: both in a comment at its top, and in an About line in
+// the page's corner that opens them. They are read from the project's LICENSE and from
+// the LICENSE of the widget's package (the folder above its lib/).
+//
 //   node build-page.mjs --template page.html --style page.css --script page.js
 //     --game morvel.js --xterm-js xterm.mjs --xterm-css xterm.css --out morvel.html
 import { readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
 const { values: files } = parseArgs({
@@ -68,8 +75,61 @@ function fill(template, parts) {
   return page;
 }
 
+// The notices. A text that would end the comment it goes into is refused, as above.
+const escapeHtml = (text) =>
+  text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+
+function notices() {
+  const gameLicense = read(join(dirname(fileURLToPath(import.meta.url)), "..", "LICENSE"));
+  const widgetPackage = join(dirname(files["xterm-js"]), "..");
+  const widgetLicense = read(join(widgetPackage, "LICENSE"));
+  const widgetVersion = JSON.parse(read(join(widgetPackage, "package.json"))).version;
+  for (const [what, text] of [["LICENSE", gameLicense], ["the widget's LICENSE", widgetLicense]]) {
+    if (/--!?>|<!--/.test(text)) fail(`${what} holds text that ends an HTML comment`);
+  }
+  const comment =
+    `<!--\nmorvel, a small role-playing game for the text terminal.\n\n${gameLicense.trim()}\n\n` +
+    `This page carries xterm.js ${widgetVersion}, the terminal widget, under its own licence:\n\n` +
+    `${widgetLicense.trim()}\n-->\n`;
+  // Small, grey and out of the game's way in the bottom-right corner; open, the texts
+  // over the page, above the end-of-game bar.
+  const style = `<style>
+#about { position: fixed; right: 0; bottom: 0; z-index: 1; max-width: 100vw;
+  font: 12px "DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace; color: #808080; }
+#about summary { padding: 0.3em 0.6em; cursor: pointer; text-align: right; }
+#about[open] { background: #000; color: #c0c0c0; border: 1px solid #808080;
+  max-height: 80vh; overflow: auto; padding: 0 1em 1em; box-sizing: border-box; }
+#about pre { white-space: pre-wrap; }
+</style>
+`;
+  // Closed again, it gives the keys back to the game's terminal.
+  const about =
+    `<details id="about">\n<summary>About</summary>\n` +
+    `<p>morvel, a small role-playing game for the text terminal, is free software:</p>\n` +
+    `<pre>${escapeHtml(gameLicense.trim())}</pre>\n` +
+    `<p>The terminal widget is xterm.js ${escapeHtml(widgetVersion)}, under its own licence:</p>\n` +
+    `<pre>${escapeHtml(widgetLicense.trim())}</pre>\n</details>\n` +
+    `<script>\ndocument.getElementById("about").addEventListener("toggle", (event) => {\n` +
+    `  if (!event.target.open) window.term?.focus();\n});\n</script>\n`;
+  return { comment, style, about };
+}
+
+// The comment right after the template's doctype, the About's style at the end of its
+// head and its line at the end of its body (before the parts are filled in, whose texts
+// are not searched).
+function withNotices(page) {
+  const { comment, style, about } = notices();
+  const doctype = page.match(/^<!DOCTYPE html>\n/i);
+  if (!doctype) fail("the template must begin with <!DOCTYPE html>");
+  const parts = page.slice(doctype[0].length).split(/(?=<\/head>)|(?=<\/body>)/);
+  if (parts.length !== 3 || !parts[1].startsWith("</head>") || !parts[2].startsWith("</body>")) {
+    fail("the template must hold </head> and </body> once each");
+  }
+  return doctype[0] + comment + parts[0] + style + parts[1] + about + parts[2];
+}
+
 const widget = widgetModule(inlinable(read(files["xterm-js"]), "xterm.mjs", "script"));
-const page = fill(read(files.template), {
+const page = fill(withNotices(read(files.template)), {
   "/*@xterm.css@*/": inlinable(read(files["xterm-css"]), "xterm.css", "style"),
   "/*@page.css@*/": inlinable(read(files.style), "page.css", "style"),
   "/*@game.js@*/": inlinable(read(files.game), "the game's JavaScript", "script"),

@@ -1,7 +1,10 @@
 // Installing and packaging the game: the man page renders cleanly, an install into a fresh
-// prefix holds the game, its man page and the README and the installed game starts on a
-// terminal, `make uninstall` takes back exactly those files, and the .deb carries the same
-// files in section games with the C and C++ runtimes as its only dependencies.
+// prefix holds the game, its man page, the README and the licence, a menu entry with its
+// icon and AppStream metadata that their validators accept, and the installed game starts
+// on a terminal; `make uninstall` takes back exactly those files; and the .deb carries the
+// same files laid out as Debian lays out a game (/usr/games, the man page compressed, a
+// copyright file and a changelog), in section games with the C and C++ runtimes as its only
+// dependencies. (make test's package check runs lintian on the release build's .deb.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,10 +83,25 @@ TEST(ManPage, RendersWithoutWarnings) {
   }
 }
 
-// Installs this build tree into a fresh prefix: the three files land where a shell and
-// `man` look for them, the installed game starts on a terminal, and `make uninstall` takes
-// back exactly what the install listed, leaving other files in the prefix alone.
-TEST(Install, PutsGameManPageAndReadmeUnderThePrefixAndUninstallTakesThemBack) {
+// The files an install and the package share: source file, and where it lands under
+// the prefix.
+struct SharedFile {
+  const char* source;
+  const char* installed;
+};
+const SharedFile kDataFiles[] = {
+    {"README.md", "share/doc/morvel/README.md"},
+    {"LICENSE", "share/doc/morvel/LICENSE"},
+    {"packaging/morvel.desktop", "share/applications/morvel.desktop"},
+    {"packaging/morvel.svg", "share/icons/hicolor/scalable/apps/morvel.svg"},
+    {"packaging/morvel.metainfo.xml", "share/metainfo/" MORVEL_APPSTREAM_ID ".metainfo.xml"},
+};
+
+// Installs this build tree into a fresh prefix: the files land where a shell, `man`, the
+// desktop's menu and the software centres look for them, the menu entry and the metadata
+// pass their validators, the installed game starts on a terminal, and `make uninstall`
+// takes back exactly what the install listed, leaving other files in the prefix alone.
+TEST(Install, PutsTheGameItsDocsAndMenuEntryUnderThePrefixAndUninstallTakesThemBack) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
   const fs::path prefix = scratch.path() / "prefix";
@@ -106,11 +124,24 @@ TEST(Install, PutsGameManPageAndReadmeUnderThePrefixAndUninstallTakesThemBack) {
 
   const fs::path binary = prefix / "bin" / "morvel";
   const fs::path manPage = prefix / "share" / "man" / "man6" / "morvel.6";
-  const fs::path readme = prefix / "share" / "doc" / "morvel" / "README.md";
   ASSERT_TRUE(fs::is_regular_file(binary));
   EXPECT_NE(fs::status(binary).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(ReadFile(manPage), ReadFile(MORVEL_SOURCE_DIR "/docs/morvel.6"));
-  EXPECT_EQ(ReadFile(readme), ReadFile(MORVEL_SOURCE_DIR "/README.md"));
+  for (const SharedFile& file : kDataFiles) {
+    EXPECT_EQ(ReadFile(prefix / file.installed),
+              ReadFile(fs::path(MORVEL_SOURCE_DIR) / file.source))
+        << file.installed;
+  }
+
+  const std::string desktop = (prefix / "share" / "applications" / "morvel.desktop").string();
+  const CommandResult entry = RunCommand("desktop-file-validate " + Quote(desktop));
+  EXPECT_EQ(entry.status, 0) << entry.output;
+  EXPECT_EQ(entry.output, "");
+  // Without the network: the validator would try the addresses it finds.
+  const CommandResult metadata = RunCommand(
+      "appstreamcli validate --no-net --pedantic " +
+      Quote((prefix / "share" / "metainfo" / MORVEL_APPSTREAM_ID ".metainfo.xml").string()));
+  EXPECT_EQ(metadata.status, 0) << metadata.output;
 
   {
     e2e::PtySession game(binary.string());
@@ -124,7 +155,9 @@ TEST(Install, PutsGameManPageAndReadmeUnderThePrefixAndUninstallTakesThemBack) {
   ASSERT_EQ(uninstall.status, 0) << uninstall.output;
   EXPECT_FALSE(fs::exists(binary));
   EXPECT_FALSE(fs::exists(manPage));
-  EXPECT_FALSE(fs::exists(readme.parent_path())) << "the game's own doc folder stays behind";
+  for (const SharedFile& file : kDataFiles) EXPECT_FALSE(fs::exists(prefix / file.installed));
+  EXPECT_FALSE(fs::exists(prefix / "share" / "doc" / "morvel"))
+      << "the game's own doc folder stays behind";
   EXPECT_TRUE(fs::exists(prefix / "bin" / "other-game"));
 }
 
@@ -138,10 +171,12 @@ std::map<std::string, std::string> Dependencies(const std::string& list) {
   return found;
 }
 
-// The .deb of this build tree: the same three files under /usr, section games, and the C
-// and C++ runtimes and the terminfo library as the only dependencies, at versions that
-// cover what the binary needs.
-TEST(Package, DebHoldsTheGameAndItsManPageAndNeedsOnlyTheRuntimesAndTerminfo) {
+// The .deb of this build tree: the install's files laid out as Debian lays out a game
+// (the binary in /usr/games, the man page compressed without a name or time in its
+// header, the licence as the copyright file in Debian's machine-readable format, a
+// changelog of this version), section games, and the C and C++ runtimes and the terminfo
+// library as the only dependencies, at versions that cover what the binary needs.
+TEST(Package, DebHoldsTheGameAsDebianLaysOutGamesAndNeedsOnlyTheRuntimesAndTerminfo) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
   // cpack rewrites the tree's install list with the package's /usr paths; put back the list
@@ -164,14 +199,53 @@ TEST(Package, DebHoldsTheGameAndItsManPageAndNeedsOnlyTheRuntimesAndTerminfo) {
     if (entry.path().extension() == ".deb") deb = entry.path();
   ASSERT_FALSE(deb.empty()) << pack.output;
 
-  const CommandResult contents = RunCommand("dpkg-deb -c " + Quote(deb.string()));
-  ASSERT_EQ(contents.status, 0) << contents.output;
-  for (const char* file :
-       {"./usr/bin/morvel", "./usr/share/man/man6/morvel.6", "./usr/share/doc/morvel/README.md"}) {
-    EXPECT_NE(contents.output.find(std::string(file) + "\n"), std::string::npos)
-        << file << " missing from:\n"
-        << contents.output;
+  const fs::path root = scratch.path() / "root";
+  const CommandResult unpack =
+      RunCommand("dpkg-deb -x " + Quote(deb.string()) + " " + Quote(root.string()));
+  ASSERT_EQ(unpack.status, 0) << unpack.output;
+  const fs::path usr = root / "usr";
+  EXPECT_TRUE(fs::is_regular_file(usr / "games" / "morvel"));
+  EXPECT_FALSE(fs::exists(usr / "bin")) << "a game belongs in /usr/games";
+  for (const SharedFile& file : kDataFiles) {
+    if (std::string(file.source) == "LICENSE") continue;  // the copyright file has its terms
+    EXPECT_EQ(ReadFile(usr / file.installed), ReadFile(fs::path(MORVEL_SOURCE_DIR) / file.source))
+        << file.installed;
   }
+  EXPECT_FALSE(fs::exists(usr / "share" / "doc" / "morvel" / "LICENSE"));
+
+  const fs::path manPage = usr / "share" / "man" / "man6" / "morvel.6.gz";
+  EXPECT_FALSE(fs::exists(usr / "share" / "man" / "man6" / "morvel.6"));
+  EXPECT_EQ(RunCommand("gzip -dc " + Quote(manPage.string())).output,
+            ReadFile(MORVEL_SOURCE_DIR "/docs/morvel.6"));
+  // gzip -n: the header's flags name no file and its time is zero.
+  const std::string header = ReadFile(manPage).substr(0, 8);
+  EXPECT_EQ(header.size(), 8u);
+  if (header.size() == 8) {
+    EXPECT_EQ(header[3] & 0x08, 0) << "the compressed page names its file";
+    EXPECT_EQ(header.substr(4), std::string(4, '\0')) << "the compressed page holds a time";
+  }
+
+  const fs::path doc = usr / "share" / "doc" / "morvel";
+  const std::string copyright = ReadFile(doc / "copyright");
+  EXPECT_EQ(copyright.rfind(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u)
+      << copyright;
+  EXPECT_NE(copyright.find("\nCopyright: 2026 The morvel developers\n"), std::string::npos);
+  // Every line of the licence's terms, one space in, a blank line as " .".
+  std::stringstream terms(ReadFile(MORVEL_SOURCE_DIR "/LICENSE"));
+  bool inTerms = false;
+  for (std::string line; std::getline(terms, line);) {
+    inTerms = inTerms || line.rfind("Permission is hereby granted", 0) == 0;
+    if (inTerms) {
+      const std::string expected = "\n" + (line.empty() ? std::string(" .") : " " + line) + "\n";
+      EXPECT_NE(copyright.find(expected), std::string::npos) << "missing:" << expected;
+    }
+  }
+  EXPECT_TRUE(inTerms) << "LICENSE has no terms";
+  const std::string changelog =
+      RunCommand("gzip -dc " + Quote((doc / "changelog.gz").string())).output;
+  EXPECT_EQ(changelog.rfind("morvel (" MORVEL_VERSION ") ", 0), 0u) << changelog;
 
   EXPECT_EQ(RunCommand("dpkg-deb -f " + Quote(deb.string()) + " Section").output, "games\n");
   EXPECT_EQ(RunCommand("dpkg-deb -f " + Quote(deb.string()) + " Package").output, "morvel\n");

@@ -71,12 +71,12 @@ TEST_F(CombatTest, WorkedNumbersForEveryEnemy) {
     for (const std::uint8_t action : {kTackle, kHydroPump}) {
       SCOPED_TRACE("enemy " + std::to_string(row.index) + " action " + std::to_string(action));
       const int taken = action == kTackle ? row.tackle : row.hydroPump;
-      SetUp();
+      StartFresh();
       Meet(row.index);
       EXPECT_EQ(Act(action, 0), Caused(taken));
       EXPECT_EQ(state::battle.currentEnemy.hp, state::enemyTable[row.index].maxHp - taken);
 
-      SetUp();
+      StartFresh();
       Meet(row.index);
       const std::string answer = Act(action, 1);
       if (row.blow < 200) {
@@ -106,7 +106,7 @@ TEST_F(CombatTest, KillRulesForTheHerosHit) {
   for (const Case& hit : cases) {
     SCOPED_TRACE("enemy " + std::to_string(hit.index) + " hp " + std::to_string(hit.enemyHp));
     for (const int acks : {0, 1}) {
-      SetUp();
+      StartFresh();
       state::hero.heroHp = 5000;  // survives even rrrr's blow
       state::hero.heroMaxHp = 5000;
       Meet(hit.index);
@@ -148,7 +148,7 @@ TEST_F(CombatTest, EnemyBlowKillsAndHeroRespawns) {
   const Case cases[] = {{7, 3, true}, {8, 3, false}, {1, 50, true}, {2, 50, false}};
   for (const Case& blow : cases) {
     SCOPED_TRACE("hp " + std::to_string(blow.heroHp) + " defense " + std::to_string(blow.defense));
-    SetUp();
+    StartFresh();
     Meet(3);
     state::hero.heroHp = blow.heroHp;
     state::hero.heroStats.defense = blow.defense;
@@ -188,7 +188,7 @@ TEST_F(CombatTest, TackleGainsManaUpToFive) {
   const Case cases[] = {{5, 5, false}, {4, 5, true}, {0, 1, true}};
   for (const Case& mana : cases) {
     SCOPED_TRACE(mana.before);
-    SetUp();
+    StartFresh();
     Meet(0);
     state::hero.heroMana = mana.before;
     EXPECT_EQ(Act(kTackle, 0), Caused(5));
@@ -208,7 +208,7 @@ TEST_F(CombatTest, NotEnoughManaRefusesTheAction) {
   for (const Case& refusal : cases) {
     SCOPED_TRACE("action " + std::to_string(refusal.action) + " mana " +
                  std::to_string(refusal.mana));
-    SetUp();
+    StartFresh();
     Meet(0);
     state::hero.heroMana = refusal.mana;
     state::hero.heroHp = 100;
@@ -248,7 +248,7 @@ TEST_F(CombatTest, PurifyHealsAQuarterUpToTheMaximum) {
   };
   for (const Case& heal : cases) {
     SCOPED_TRACE(std::to_string(heal.hp) + " of " + std::to_string(heal.maxHp));
-    SetUp();
+    StartFresh();
     Meet(0);
     state::hero.heroHp = heal.hp;
     state::hero.heroMaxHp = heal.maxHp;
@@ -268,7 +268,7 @@ TEST_F(CombatTest, PurifyThenTheEnemyKillsTheHero) {
   EXPECT_EQ(Act(kPurify, 0), kRestored);
   EXPECT_EQ(state::hero.heroHp, 11);
 
-  SetUp();
+  StartFresh();
   Meet(4);
   state::hero.heroHp = 1;
   state::hero.heroMaxHp = 40;
@@ -308,7 +308,7 @@ TEST_F(CombatTest, ArrowMovesOnTheTwoByTwoGrid) {
   const int arrowRow[] = {7, 7, 9, 9};
   for (const Case& move : cases) {
     SCOPED_TRACE("from " + std::to_string(move.from) + " to " + std::to_string(move.to));
-    SetUp();
+    StartFresh();
     state::battle.battleCursor = move.from;
     Script({move.key});
     ASSERT_FALSE(RunUntilExhausted(battle::BattleMenuStep));

@@ -281,7 +281,7 @@ TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.from << " to " << c.to);
-    SetUp();
+    StartFresh();
     terminal().output.clear();
     // The window is painted once; then "x" in `from` and "y" after it in `to`.
     PaintWindow();
@@ -314,7 +314,7 @@ TEST_F(ConsoleRenderTest, StartAndRepaintClearThenSetBothColours) {
   };
   for (const Case c : {Case{false, "\x1b[0m\x1b[H\x1b[2J", "\x1b[37;40m"},
                        Case{true, "\x1b[0;37;40m\x1b[H\x1b[2J", "\x1b[6;6H"}}) {
-    SetUp();
+    StartFresh();
     terminal().capabilities.backColourErase = c.backColourErase;
     console::SetColor(0x0D);
     console::MoveCursor(5, 5);
@@ -472,7 +472,7 @@ TEST_F(ConsoleRenderTest, ATooSmallWindowShowsAWrappedNoticeUntilItGrows) {
   // Where the clear is in the console's black, only the words are written.
   for (const bool backColourErase : {false, true}) {
     SCOPED_TRACE(backColourErase);
-    SetUp();
+    StartFresh();
     terminal().capabilities.backColourErase = backColourErase;
     ShowsTheNoticeUntilTheWindowGrows();
   }
@@ -644,7 +644,7 @@ INSTANTIATE_TEST_SUITE_P(Renderer, CapabilityClassTest, ::testing::ValuesIn(kCla
 TEST_P(CapabilityClassTest, RandomScreensShowAsTheModelHasThem) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
-    SetUp();
+    StartFresh();
     terminal().capabilities = GetParam().capabilities;
     // Some windows narrower than the model: its left part is shown.
     const int columns = seed % 3 == 0 ? 100 : 120;
@@ -698,7 +698,7 @@ TEST_P(CapabilityClassTest, TheGamesScreensShowAsTheModelHasThem) {
 TEST_F(ConsoleRenderTest, ABlankRestOfTheWindowIsOneEraseWhereErasesFillWithTheBackground) {
   for (const bool backColourErase : {true, false}) {
     SCOPED_TRACE(backColourErase);
-    SetUp();
+    StartFresh();
     terminal().capabilities.backColourErase = backColourErase;
     Emulator emulator(120, 30);
     FlushInto(emulator);

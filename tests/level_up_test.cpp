@@ -28,8 +28,8 @@ const std::vector<std::string> kStoryChunks = {"", "", "", keys::kEnter};
 
 class LevelUpTest : public GameTest {
  protected:
-  void SetUp() override {
-    GameTest::SetUp();
+  void StartFresh() override {
+    GameTest::StartFresh();
     console::SetColor(0x0F);
     terminal().output.clear();
     console::CopyText("Hero", state::hero.heroName);
@@ -69,7 +69,7 @@ TEST_F(LevelUpTest, FirstSlimeVictory) {
   EXPECT_EQ(CursorRow(), 13);
   EXPECT_EQ(CursorColumn(), 31);
 
-  SetUp();
+  StartFresh();
   Defeat(0);
   state::hero.heroHp = 123;
   Script({keys::kZ, keys::kZ});
@@ -99,7 +99,7 @@ TEST_F(LevelUpTest, BossAtTheStartGivesThirtyOneLevelsAndTheStoryOnce) {
   EXPECT_EQ(Trimmed(Row(1)), kEndingGreeting);
   EXPECT_EQ(state::hero.heroStats.level, 2u);
 
-  SetUp();
+  StartFresh();
   Defeat(state::kFinalBossIndex);
   std::vector<std::string> script = {keys::kZ, keys::kZ};
   script.insert(script.end(), kStoryChunks.begin(), kStoryChunks.end());
@@ -147,7 +147,7 @@ TEST_F(LevelUpTest, TestModeBossVictoryAtTheThreshold) {
   const Case cases[] = {{0, 1, 5000, false}, {9, 1, 5009, false}, {10, 2, 0, true}};
   for (const Case& victory : cases) {
     SCOPED_TRACE(victory.expBefore);
-    SetUp();
+    StartFresh();
     front::EnableTestMode();
     state::hero.heroStats.exp = victory.expBefore;
     Defeat(state::kFinalBossIndex);
@@ -174,7 +174,7 @@ TEST_F(LevelUpTest, MaxHpStopsAtTheTop) {
   const Case cases[] = {{65475, 65505}, {65505, 65535}, {65506, 65535}, {65535, 65535}};
   for (const Case& step : cases) {
     SCOPED_TRACE(step.before);
-    SetUp();
+    StartFresh();
     state::encounters.enemyIndex = 0;
     state::hero.heroMaxHp = step.before;
     state::hero.heroHp = 6000;

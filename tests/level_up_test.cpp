@@ -31,8 +31,16 @@ class LevelUpTest : public GameTest {
   void StartFresh() override {
     GameTest::StartFresh();
     console::SetColor(0x0F);
-    terminal().output.clear();
     console::CopyText("Hero", state::hero.heroName);
+    stories_ = 0;
+    // A story is counted where it is seen: its first pause shows the greeting on the
+    // cleared screen's second row, before the next line comes below it.
+    terminal().onSleep = [this](std::uint32_t ms) {
+      if (ms == 1000 && Trimmed(Row(0)).empty() && Trimmed(Row(1)) == kEndingGreeting &&
+          Trimmed(Row(2)).empty()) {
+        ++stories_;
+      }
+    };
   }
 
   // The state right after the hero's hit has killed enemy `index`.
@@ -42,15 +50,11 @@ class LevelUpTest : public GameTest {
     state::battle.battleOver = 1;
   }
 
-  int StoriesShown() {
-    int count = 0;
-    const std::string& output = terminal().output;
-    for (std::size_t at = output.find(kEndingGreeting); at != std::string::npos;
-         at = output.find(kEndingGreeting, at + 1)) {
-      ++count;
-    }
-    return count;
-  }
+  // Ending stories shown on the screen since the last StartFresh.
+  int StoriesShown() const { return stories_; }
+
+ private:
+  int stories_ = 0;
 };
 
 TEST_F(LevelUpTest, FirstSlimeVictory) {

@@ -2,90 +2,53 @@
 // model's characters and colours over the whole window, whatever the terminal's own
 // colours and contents were, and send nothing when nothing changed.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/code_page.h"
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "console/terminfo.h"
 #include "front/front.h"
+#include "harness/emulator.h"
+#include "harness/utf8.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 
 namespace {
 
-// A terminal emulator of a given size that the renderer's output is played into.
-class Emulator {
+// The terminal the renderer's output is played into, with a light theme: its own
+// colours are black on white, so a cell left in them shows as a white patch in the
+// game's black window.
+class Emulator : public e2e::Emulator {
  public:
-  Emulator(int columns, int rows) : columns_(columns), rows_(rows) {
-    vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    // A light theme: the terminal's own colours are black on white, so a cell left
-    // in them shows as a white patch in the game's black window.
-    VTermColor black, white;
-    vterm_color_rgb(&black, 0, 0, 0);
-    vterm_color_rgb(&white, 255, 255, 255);
-    vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-  VTermScreenCell Cell(int column, int row) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    return cell;
-  }
-  VTermPos Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-  std::string Text(int row) const {
-    std::string text;
-    for (int column = 0; column < columns_; ++column) {
-      const std::uint32_t c = Cell(column, row).chars[0];
-      text += c == 0 ? ' ' : c < 0x80 ? static_cast<char>(c) : '*';
-    }
-    return text;
-  }
-  int columns() const { return columns_; }
-  int rows() const { return rows_; }
-  bool CursorVisible() const { return cursorVisible_; }
-
- private:
-  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE)
-      static_cast<Emulator*>(user)->cursorVisible_ = value->boolean;
-    return 1;
-  }
-  VTermScreenCallbacks callbacks_{nullptr, nullptr, nullptr, SetTermProp,
-                                  nullptr, nullptr, nullptr, nullptr};
-  bool cursorVisible_ = true;
-  int columns_;
-  int rows_;
-  VTerm* vt_;
-  VTermScreen* screen_;
+  Emulator(int columns, int rows)
+      : e2e::Emulator(columns, rows, e2e::EmulatorOptions{.lightTheme = true}) {}
 };
 
-// The console colour an emulator colour shows, or -1 for the terminal's own.
-int ConsoleColour(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return -1;
-  }
-  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
-  const int ansi = colour.indexed.idx;
-  const int bits = ansi & 7;
-  return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2) | (ansi & 8);
+// The console colour an emulator colour shows, -1 for the terminal's own, -2 for a
+// direct colour the console has none of.
+int ConsoleColour(const e2e::Colour& colour) {
+  if (colour.isDefault) return -1;
+  if (colour.index < 0) return -2;
+  const int bits = colour.index & 7;
+  return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2) | (colour.index & 8);
+}
+
+// The text a cell shows for a console character, in UTF-8 as the emulator gives it.
+const std::string& GlyphText(std::uint8_t character) {
+  static const std::vector<std::string> glyphs = [] {
+    std::vector<std::string> all(256);
+    for (int c = 0; c < 256; ++c) {
+      e2e::AppendUtf8(all[static_cast<std::size_t>(c)],
+                      static_cast<std::uint32_t>(console::GlyphOf(static_cast<std::uint8_t>(c))));
+    }
+    return all;
+  }();
+  return glyphs[character];
 }
 
 // Colours as a terminal holds them after SGR sequences: index 0-15, or -1 for its own.
@@ -154,46 +117,46 @@ class ConsoleRenderTest : public testsupport::GameTest {
     if (ShowsModel(emulator)) return;
     const console::ScreenBuffer& screen = console::testing::Screen();
     int mismatches = 0;
-    for (int row = 0; row < emulator.rows() && mismatches < 5; ++row) {
-      for (int column = 0; column < emulator.columns() && mismatches < 5; ++column) {
+    for (int row = 0; row < emulator.Rows() && mismatches < 5; ++row) {
+      for (int column = 0; column < emulator.Columns() && mismatches < 5; ++column) {
         const console::Cell& cell = screen.cells[row][column];
-        const VTermScreenCell shown = emulator.Cell(column, row);
+        const e2e::CellView shown = emulator.Cell(column, row);
         SCOPED_TRACE(::testing::Message() << "cell " << column << "," << row);
         ASSERT_TRUE(cell.written);
         if (CellShows(cell, shown)) continue;
         ++mismatches;
-        EXPECT_EQ(shown.chars[0], static_cast<std::uint32_t>(console::GlyphOf(cell.character)));
+        EXPECT_EQ(shown.text, GlyphText(cell.character));
         if (!Blank(cell)) {
-          EXPECT_EQ(ConsoleColour(shown.fg, true), cell.attribute & 15);
+          EXPECT_EQ(ConsoleColour(shown.foreground), cell.attribute & 15);
         }
-        EXPECT_EQ(ConsoleColour(shown.bg, false), cell.attribute >> 4);
-        EXPECT_EQ(shown.attrs.bold, 0u);
+        EXPECT_EQ(ConsoleColour(shown.background), cell.attribute >> 4);
+        EXPECT_FALSE(shown.bold);
       }
     }
     EXPECT_EQ(emulator.CursorVisible(), screen.cursorVisible);
     if (!screen.cursorVisible) return;
-    const VTermPos cursor = emulator.Cursor();
-    EXPECT_EQ(cursor.col, std::min(screen.cursorColumn, emulator.columns() - 1));
-    EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.rows() - 1));
+    const e2e::Position cursor = emulator.Cursor();
+    EXPECT_EQ(cursor.column, std::min(screen.cursorColumn, emulator.Columns() - 1));
+    EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.Rows() - 1));
   }
 
   static bool Blank(const console::Cell& cell) {
     return cell.character == ' ' || cell.character == 0;
   }
 
-  static bool CellShows(const console::Cell& cell, const VTermScreenCell& shown) {
-    if (!cell.written || shown.attrs.bold != 0) return false;
-    if (ConsoleColour(shown.bg, false) != cell.attribute >> 4) return false;
-    if (Blank(cell)) return shown.chars[0] == 0 || shown.chars[0] == ' ';
-    return shown.chars[0] == console::GlyphOf(cell.character) &&
-           ConsoleColour(shown.fg, true) == (cell.attribute & 15);
+  static bool CellShows(const console::Cell& cell, const e2e::CellView& shown) {
+    if (!cell.written || shown.bold) return false;
+    if (ConsoleColour(shown.background) != cell.attribute >> 4) return false;
+    if (Blank(cell)) return shown.text.empty() || shown.text == " ";
+    return shown.text == GlyphText(cell.character) &&
+           ConsoleColour(shown.foreground) == (cell.attribute & 15);
   }
 
   // The quick whole-window check; ExpectShowsModel says what differs.
   static bool ShowsModel(const Emulator& emulator) {
     const console::ScreenBuffer& screen = console::testing::Screen();
-    for (int row = 0; row < emulator.rows(); ++row) {
-      for (int column = 0; column < emulator.columns(); ++column) {
+    for (int row = 0; row < emulator.Rows(); ++row) {
+      for (int column = 0; column < emulator.Columns(); ++column) {
         if (!CellShows(screen.cells[row][column], emulator.Cell(column, row))) return false;
       }
     }
@@ -201,9 +164,9 @@ class ConsoleRenderTest : public testsupport::GameTest {
     // shown one marks where the line being read goes on.
     if (emulator.CursorVisible() != screen.cursorVisible) return false;
     if (!screen.cursorVisible) return true;
-    const VTermPos cursor = emulator.Cursor();
-    return cursor.col == std::min(screen.cursorColumn, emulator.columns() - 1) &&
-           cursor.row == std::min(screen.cursorRow, emulator.rows() - 1);
+    const e2e::Position cursor = emulator.Cursor();
+    return cursor.column == std::min(screen.cursorColumn, emulator.Columns() - 1) &&
+           cursor.row == std::min(screen.cursorRow, emulator.Rows() - 1);
   }
 
   // The small-window notice at several sizes, then the picture when it grows.
@@ -411,8 +374,8 @@ TEST_F(ConsoleRenderTest, TheWholeWindowIsPaintedOverWhatTheTerminalShowed) {
   console::WriteText("ab");
   FlushInto(emulator);
   ExpectShowsModel(emulator);
-  EXPECT_EQ(ConsoleColour(emulator.Cell(129, 31).bg, false), 0);
-  EXPECT_EQ(emulator.Cell(129, 31).chars[0], static_cast<std::uint32_t>(' '));
+  EXPECT_EQ(ConsoleColour(emulator.Cell(129, 31).background), 0);
+  EXPECT_EQ(emulator.Cell(129, 31).text, " ");
 }
 
 TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarks) {
@@ -499,20 +462,20 @@ void ConsoleRenderTest::ShowsTheNoticeUntilTheWindowGrows() {
     std::string words;
     int lastLine = -1;
     for (int row = 0; row < size.rows; ++row) {
-      std::string line = emulator.Text(row);
+      std::string line = emulator.Row(row);
       line.erase(line.find_last_not_of(' ') + 1);
       if (line.empty()) continue;
       EXPECT_NE(line[0], ' ');
       words += (words.empty() ? "" : " ") + line;
       lastLine = row;
       for (int column = 0; column < size.columns; ++column) {
-        EXPECT_EQ(ConsoleColour(emulator.Cell(column, row).bg, false), 0);
+        EXPECT_EQ(ConsoleColour(emulator.Cell(column, row).background), 0);
       }
     }
     EXPECT_EQ(words, "morvel needs a terminal of at least 78 x 18 (this one is " +
                          std::to_string(size.columns) + " x " + std::to_string(size.rows) + ")");
     EXPECT_EQ(lastLine, size.lines - 1);
-    EXPECT_EQ(ConsoleColour(emulator.Cell(size.columns - 1, size.rows - 1).bg, false), 0);
+    EXPECT_EQ(ConsoleColour(emulator.Cell(size.columns - 1, size.rows - 1).background), 0);
     // A way out leaves the shell's prompt below the notice.
     EXPECT_GE(terminal().exitRow, size.lines);
   }
@@ -525,7 +488,7 @@ void ConsoleRenderTest::ShowsTheNoticeUntilTheWindowGrows() {
   Emulator large(78, 18);
   FlushInto(large);
   ExpectShowsModel(large);
-  EXPECT_EQ(large.Text(12).substr(4, 10), "statistics");
+  EXPECT_EQ(large.Text(4, 12, 10), "statistics");
 }
 
 // Hidden while the game draws and waits for keys; shown, at the insertion point,
@@ -545,7 +508,7 @@ TEST_F(ConsoleRenderTest, TheCursorIsShownOnlyWhileALineIsRead) {
   EXPECT_THROW(console::ReadLine(name, sizeof name), testsupport::ScriptExhausted);
   emulator.Feed(terminal().output.substr(fed));
   EXPECT_TRUE(emulator.CursorVisible());
-  EXPECT_EQ(emulator.Cursor().col, 8);
+  EXPECT_EQ(emulator.Cursor().column, 8);
   EXPECT_EQ(emulator.Cursor().row, 2);
 
   fed = terminal().output.size();

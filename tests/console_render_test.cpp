@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +52,37 @@ const std::string& GlyphText(std::uint8_t character) {
   return glyphs[character];
 }
 
+// One control sequence (CSI) of the renderer's output: where it starts, its
+// parameter bytes and its final byte.
+struct Csi {
+  std::size_t at;
+  std::string params;
+  char final;
+};
+
+// Calls `each` with every CSI in `bytes`, in order, until it returns false; one cut
+// off at the end of the bytes is not read.
+void ForEachCsi(const std::string& bytes, const std::function<bool(const Csi&)>& each) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    if (end == bytes.size()) return;
+    if (!each(Csi{at, bytes.substr(at + 2, end - at - 2), bytes[end]})) return;
+  }
+}
+
+// An SGR's parameters in order, an empty one as 0.
+std::vector<int> SgrParameters(const Csi& csi) {
+  std::vector<int> all;
+  const std::string params = csi.params + ";";
+  for (std::size_t from = 0, semi; (semi = params.find(';', from)) != std::string::npos;
+       from = semi + 1) {
+    all.push_back(semi == from ? 0 : std::stoi(params.substr(from, semi - from)));
+  }
+  return all;
+}
+
 // Colours as a terminal holds them after SGR sequences: index 0-15, or -1 for its own.
 struct SgrColours {
   int fg = -1;
@@ -65,15 +97,9 @@ struct SgrColours {
 void ExpectLinuxConsoleAgrees(const std::string& bytes) {
   SgrColours xterm;
   SgrColours linux;
-  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
-       at = bytes.find("\x1b[", at + 1)) {
-    std::size_t end = at + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-    if (end == bytes.size() || bytes[end] != 'm') continue;
-    std::string params = bytes.substr(at + 2, end - at - 2) + ";";
-    for (std::size_t from = 0, semi; (semi = params.find(';', from)) != std::string::npos;
-         from = semi + 1) {
-      const int p = semi == from ? 0 : std::stoi(params.substr(from, semi - from));
+  ForEachCsi(bytes, [&](const Csi& csi) {
+    if (csi.final != 'm') return true;
+    for (const int p : SgrParameters(csi)) {
       if (p == 0) {
         xterm = linux = SgrColours{};
       } else if (p >= 30 && p <= 37) {
@@ -93,19 +119,20 @@ void ExpectLinuxConsoleAgrees(const std::string& bytes) {
       } else if (p == 49) {
         xterm.bg = linux.bg = -1;
       } else {
-        ADD_FAILURE() << "unexpected SGR " << p << " at byte " << at;
-        return;
+        ADD_FAILURE() << "unexpected SGR " << p << " at byte " << csi.at;
+        return false;
       }
     }
     // A bold or blinking default colour is a bright colour xterm would not show.
     const int linuxFg = linux.fg < 0 ? (linux.bold ? -2 : -1) : linux.fg | (linux.bold ? 8 : 0);
     const int linuxBg = linux.bg < 0 ? (linux.blink ? -2 : -1) : linux.bg | (linux.blink ? 8 : 0);
     if (linuxFg != xterm.fg || linuxBg != xterm.bg) {
-      ADD_FAILURE() << "after the SGR at byte " << at << " xterm shows " << xterm.fg << " on "
+      ADD_FAILURE() << "after the SGR at byte " << csi.at << " xterm shows " << xterm.fg << " on "
                     << xterm.bg << ", the Linux console " << linuxFg << " on " << linuxBg;
-      return;
+      return false;
     }
-  }
+    return true;
+  });
 }
 
 class ConsoleRenderTest : public testsupport::GameTest {
@@ -575,27 +602,22 @@ const CapabilityClass kClasses[] = {
 // repeat only where the terminal has it.
 void ExpectOnlyAllowedSequences(const std::string& bytes, console::TerminalCapabilities can) {
   bool ownBackground = true;
-  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
-       at = bytes.find("\x1b[", at + 1)) {
-    std::size_t end = at + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-    if (end == bytes.size()) break;
-    const char final = bytes[end];
-    if (final == 'm') {
-      const std::string params = bytes.substr(at + 2, end - at - 2) + ";";
-      for (std::size_t from = 0, semi; (semi = params.find(';', from)) != std::string::npos;
-           from = semi + 1) {
-        const int p = semi == from ? 0 : std::stoi(params.substr(from, semi - from));
+  ForEachCsi(bytes, [&](const Csi& csi) {
+    if (csi.final == 'm') {
+      for (const int p : SgrParameters(csi)) {
         if (p == 0 || p == 49) ownBackground = true;
         if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) ownBackground = false;
       }
-    } else if (final == 'J' || final == 'K' || final == 'X') {
-      ASSERT_TRUE(can.backColourErase || ownBackground)
-          << "an erase in a console colour at byte " << at;
-    } else if (final == 'b') {
-      ASSERT_TRUE(can.repeat) << "a repeat at byte " << at;
+    } else if (csi.final == 'J' || csi.final == 'K' || csi.final == 'X') {
+      EXPECT_TRUE(can.backColourErase || ownBackground)
+          << "an erase in a console colour at byte " << csi.at;
+      return can.backColourErase || ownBackground;
+    } else if (csi.final == 'b') {
+      EXPECT_TRUE(can.repeat) << "a repeat at byte " << csi.at;
+      return can.repeat;
     }
-  }
+    return true;
+  });
 }
 
 class CapabilityClassTest : public ConsoleRenderTest,

@@ -2,8 +2,14 @@
 // model's characters and colours over the whole window, whatever the terminal's own
 // colours and contents were, and send nothing when nothing changed.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -793,16 +799,107 @@ TEST_F(ConsoleRenderTest, AFewChangedCellsAreSentColourByColour) {
   EXPECT_LE(step.size(), 28u) << step;
 }
 
-// The descriptions this machine has for the terminal types the bench plays on, and
-// none at all: the capabilities the renderer then uses.
-TEST(Terminfo, GivesEachTerminalTypeItsCapabilities) {
+// Descriptions the test compiles itself with tic into a TERMINFO directory of its
+// own, which ReadTerminfo is then pointed at: each capability on its own, both,
+// both inherited and cancelled, and a file that is no description at all.
+class TerminfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string dir = ::testing::TempDir() + "terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    dir_ = dir;
+    const std::filesystem::path source = dir_ / "test.src";
+    std::ofstream(source) << kDescriptions;
+    const std::string out = (dir_ / "db").string();
+    const std::string in = source.string();
+    const char* argv[] = {"tic", "-o", out.c_str(), in.c_str(), nullptr};
+    pid_t tic = -1;
+    ASSERT_EQ(posix_spawnp(&tic, "tic", nullptr, nullptr, const_cast<char* const*>(argv), environ),
+              0)
+        << "tic is not installed";
+    int status = 0;
+    ASSERT_EQ(waitpid(tic, &status, 0), tic);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "tic failed";
+    // Where a description is looked for first.
+    const char* before = std::getenv("TERMINFO");
+    if (before != nullptr) before_ = before;
+    hadBefore_ = before != nullptr;
+    setenv("TERMINFO", out.c_str(), 1);
+  }
+
+  void TearDown() override {
+    if (hadBefore_) {
+      setenv("TERMINFO", before_.c_str(), 1);
+    } else {
+      unsetenv("TERMINFO");
+    }
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::filesystem::path Database() const { return dir_ / "db"; }
+
+  static constexpr const char* kDescriptions =
+      "morvel-test-plain|a terminal with neither,\n"
+      "\tcols#80, lines#24,\n"
+      "morvel-test-bce|a terminal whose erases fill with the background,\n"
+      "\tbce, use=morvel-test-plain,\n"
+      "morvel-test-rep|a terminal that repeats a glyph,\n"
+      "\trep=%p1%c\\E[%p2%{1}%-%db, use=morvel-test-plain,\n"
+      "morvel-test-both|a terminal with both,\n"
+      "\tbce, use=morvel-test-rep,\n"
+      "morvel-test-cancelled|both inherited and cancelled,\n"
+      "\tbce@, rep@, use=morvel-test-both,\n";
+
+ private:
+  std::filesystem::path dir_;
+  std::string before_;
+  bool hadBefore_ = false;
+};
+
+TEST_F(TerminfoTest, ReadsBackColourEraseAndRepeatFromTheDescription) {
+  struct Case {
+    const char* term;
+    bool backColourErase, repeat;
+  };
+  for (const Case c :
+       {Case{"morvel-test-plain", false, false}, Case{"morvel-test-bce", true, false},
+        Case{"morvel-test-rep", false, true}, Case{"morvel-test-both", true, true},
+        Case{"morvel-test-cancelled", false, false}}) {
+    SCOPED_TRACE(c.term);
+    const console::TerminalCapabilities got = console::ReadTerminfo(c.term);
+    EXPECT_EQ(got.backColourErase, c.backColourErase);
+    EXPECT_EQ(got.repeat, c.repeat);
+  }
+}
+
+// No name, an unknown one, or a file in the database that is no description: the
+// safe set, neither capability.
+TEST_F(TerminfoTest, AMissingOrBrokenDescriptionGivesTheSafeSet) {
+  std::ofstream broken(Database() / "m" / "morvel-test-broken");
+  broken << "not a compiled description";
+  broken.close();
+  ASSERT_TRUE(broken.good());
+  for (const char* term :
+       {static_cast<const char*>(nullptr), "", "morvel-no-such-terminal", "morvel-test-broken"}) {
+    SCOPED_TRACE(term == nullptr ? "no TERM" : term);
+    const console::TerminalCapabilities got = console::ReadTerminfo(term);
+    EXPECT_FALSE(got.backColourErase);
+    EXPECT_FALSE(got.repeat);
+  }
+  // The database itself is read: a good description beside the broken one still is.
+  EXPECT_TRUE(console::ReadTerminfo("morvel-test-both").repeat);
+}
+
+// What this machine's database says of the terminal types the bench plays on: the
+// figures of docs/PERFORMANCE.md for each type rest on these.
+TEST(TerminfoOnThisMachine, GivesTheBenchsTerminalTypesTheirCapabilities) {
   struct Case {
     const char* term;
     bool backColourErase, repeat;
   };
   for (const Case c : {Case{"xterm-256color", true, true}, Case{"tmux-256color", false, false},
-                       Case{"kitty", false, true}, Case{"morvel-no-such-terminal", false, false},
-                       Case{"", false, false}}) {
+                       Case{"kitty", false, true}}) {
     SCOPED_TRACE(c.term);
     const console::TerminalCapabilities got = console::ReadTerminfo(c.term);
     EXPECT_EQ(got.backColourErase, c.backColourErase);

@@ -27,6 +27,30 @@
 
 namespace {
 
+// The byte budgets of single flushes, each named after the figure or the way of the
+// renderer's that docs/PERFORMANCE.md gives for it. The bench measures the figures
+// themselves; these ceilings (and one floor) catch a way that stopped working.
+//
+// "Against the budgets": at 9600 baud, every hero step and arrow move within one
+// 30 ms frame (28 bytes).
+constexpr std::size_t kStepWithinOneFrameAt9600Baud = 28;
+// "How the renderer saves bytes", Erases: `ESC [ J` when everything from there to the
+// end of the window is blank, where an erase fills with the current background.
+constexpr std::size_t kBlankRestOfTheWindowAsOneErase = 40;
+// Without such an erase the blanks go as spaces: the twelve rows of 24 changed cells
+// of that test are all sent.
+constexpr std::size_t kBlankRestOfTheWindowAsSpaces = 12 * 24;
+// Erases: a changed row tried erased from its first change and given only what is not
+// blank, the shorter kept.
+constexpr std::size_t kThinnedRowErasedFirst = 20;
+// Cursor moves: a stretch sent as glyphs stops before five or more cells inside it
+// that are already right (here blanks the terminal already shows).
+constexpr std::size_t kBlanksAlreadyShownSkipped = 20;
+// Erases: a new picture cleared in the commonest blank background, then only what is
+// not blank: the small-window notice, where the clear is in the console's black, is
+// the clear and its words.
+constexpr std::size_t kNoticeAfterABlackClear = 130;
+
 // The terminal the renderer's output is played into, with a light theme: its own
 // colours are black on white, so a cell left in them shows as a white patch in the
 // game's black window.
@@ -490,7 +514,7 @@ void ConsoleRenderTest::ShowsTheNoticeUntilTheWindowGrows() {
     const std::size_t before = terminal().output.size();
     FlushInto(emulator);
     if (terminal().capabilities.backColourErase) {
-      EXPECT_LT(terminal().output.size() - before, 130u);
+      EXPECT_LT(terminal().output.size() - before, kNoticeAfterABlackClear);
     }
     std::string words;
     int lastLine = -1;
@@ -714,9 +738,9 @@ TEST_F(ConsoleRenderTest, ABlankRestOfTheWindowIsOneEraseWhereErasesFillWithTheB
       EXPECT_TRUE(out.find("\x1b[J") != std::string::npos ||
                   out.find("\x1b[2J") != std::string::npos)
           << out;
-      EXPECT_LT(out.size(), 40u) << out;
+      EXPECT_LT(out.size(), kBlankRestOfTheWindowAsOneErase) << out;
     } else {
-      EXPECT_GT(out.size(), 12u * 24u) << out;
+      EXPECT_GT(out.size(), kBlankRestOfTheWindowAsSpaces) << out;
     }
   }
 }
@@ -735,7 +759,7 @@ TEST_F(ConsoleRenderTest, BlanksAreNotSentAgainOverBlanksAlreadyShown) {
   FlushInto(emulator);
   ExpectShowsModel(emulator);
   const std::string out = terminal().output.substr(before);
-  EXPECT_LT(out.size(), 20u) << out;
+  EXPECT_LT(out.size(), kBlanksAlreadyShownSkipped) << out;
 }
 
 // Where an erase fills with the background, a row whose dense text gives way to a
@@ -756,7 +780,7 @@ TEST_F(ConsoleRenderTest, ARowThatThinsOutIsErasedFirstWhereErasesFillWithTheBac
   ExpectShowsModel(emulator);
   const std::string out = terminal().output.substr(before);
   EXPECT_LT(out.find("\x1b[K"), out.find('(')) << out;
-  EXPECT_LT(out.size(), 20u) << out;
+  EXPECT_LT(out.size(), kThinnedRowErasedFirst) << out;
 }
 
 // A hero's step changes two columns of two rows whose colours alternate along each
@@ -796,7 +820,7 @@ TEST_F(ConsoleRenderTest, AFewChangedCellsAreSentColourByColour) {
   FlushInto(emulator);
   ExpectShowsModel(emulator);
   const std::string step = terminal().output.substr(afterTwoCells);
-  EXPECT_LE(step.size(), 28u) << step;
+  EXPECT_LE(step.size(), kStepWithinOneFrameAt9600Baud) << step;
 }
 
 // Descriptions the test compiles itself with tic into a TERMINFO directory of its

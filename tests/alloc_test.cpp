@@ -34,7 +34,7 @@ constexpr const char* kUp = "\x1b[A";
 // one key per frame, as a player would.
 class PlayingTerminal final : public testsupport::FixedTerminal {
  public:
-  explicit PlayingTerminal(int frames) : framesWanted_(frames) {}
+  explicit PlayingTerminal(int wanted) : framesWanted_(wanted) {}
 
   bool WaitInput(std::uint32_t ms) override {
     NotCounted paused;

@@ -654,7 +654,7 @@ class CapabilityClassTest : public ConsoleRenderTest,
                             public ::testing::WithParamInterface<CapabilityClass> {};
 
 INSTANTIATE_TEST_SUITE_P(Renderer, CapabilityClassTest, ::testing::ValuesIn(kClasses),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_P(CapabilityClassTest, RandomScreensShowAsTheModelHasThem) {
   for (unsigned seed = 1; seed <= 12; ++seed) {

@@ -8,83 +8,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "front/front.h"
 #include "state/game_state.h"
+#include "support/counting_new.h"
 #include "support/fixed_terminal.h"
 #include "support/game_test.h"
 
 namespace {
 
-struct Counter {
-  bool armed = false;  // the session is being measured
-  int paused = 0;      // inside the test's own terminal
-  std::size_t allocations = 0;
-  std::size_t firstSize = 0;    // size of the first counted allocation
-  std::uint32_t firstTime = 0;  // virtual millisecond it happened at
-  std::uint32_t now = 0;
-};
-Counter counter;
-
-void* Allocate(std::size_t size) {
-  if (counter.armed && counter.paused == 0) {
-    if (counter.allocations++ == 0) {
-      counter.firstSize = size;
-      counter.firstTime = counter.now;
-    }
-  }
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-
-namespace {
-
-// Counting is off while the test's player picks a key, on while the game works.
-struct Paused {
-  Paused() { ++counter.paused; }
-  ~Paused() { --counter.paused; }
-};
+using testsupport::allocationCounter;
+using testsupport::NotCounted;
 
 struct SessionOver {};
 
@@ -100,7 +37,7 @@ class PlayingTerminal final : public testsupport::FixedTerminal {
   explicit PlayingTerminal(int framesWanted) : framesWanted_(framesWanted) {}
 
   bool WaitInput(std::uint32_t ms) override {
-    Paused paused;
+    NotCounted paused;
     Pass(ms);
     // The naming screen and the intro read lines.
     if (!named_ && ScreenHas(2, "(within 8 letters)")) {
@@ -113,15 +50,15 @@ class PlayingTerminal final : public testsupport::FixedTerminal {
     return HasInput();
   }
   bool Sleep(std::uint32_t ms) override {
-    Paused paused;
+    NotCounted paused;
     Pass(ms);
     if (ms == 10) {  // WaitKey: a message waits for any key
       Replace("z");
       ++messages;
       return true;
     }
-    if (ms < 16) return true;                 // the battle's unflushed 5 ms pause
-    if (frames++ == 0) counter.armed = true;  // from the second frame on
+    if (ms < 16) return true;                         // the battle's unflushed 5 ms pause
+    if (frames++ == 0) testsupport::StartCounting();  // from the second frame on
     if (frames > framesWanted_) throw SessionOver{};
     Replace("");
     if (ms == 17) {
@@ -144,7 +81,7 @@ class PlayingTerminal final : public testsupport::FixedTerminal {
  private:
   void Pass(std::uint32_t ms) {
     clock += ms;
-    counter.now = static_cast<std::uint32_t>(clock);
+    allocationCounter.now = clock;
   }
 
   static bool ScreenHas(int row, const char* text) {
@@ -209,23 +146,18 @@ class AllocationTest : public testsupport::GameTest {};
 
 TEST_F(AllocationTest, SteadyPlayAllocatesNothing) {
   // The counter itself must see an allocation, or a zero below proves nothing.
-  counter = Counter{};
-  counter.armed = true;
-  delete new int(1);
-  counter.armed = false;
-  ASSERT_EQ(counter.allocations, 1u);
+  ASSERT_TRUE(testsupport::CountsAnAllocation());
 
-  counter = Counter{};
+  allocationCounter = testsupport::AllocationCounter{};
   PlayingTerminal terminal(600);
   console::UseTerminal(&terminal);
   try {
     front::GameMain();
   } catch (const SessionOver&) {
   }
-  counter.armed = false;
-
-  EXPECT_EQ(counter.allocations, 0u)
-      << "first allocation: " << counter.firstSize << " bytes at virtual ms " << counter.firstTime;
+  EXPECT_EQ(testsupport::StopCounting(), 0u)
+      << "first allocation: " << allocationCounter.firstSize << " bytes at virtual ms "
+      << allocationCounter.firstTime;
   // The session reached every kind of frame it is meant to cover.
   EXPECT_GE(terminal.titleFrames, 40);
   EXPECT_GE(terminal.villageFrames, 30);

@@ -31,8 +31,8 @@ std::vector<std::string> Frames(int count) {
 class BattleScreenTest : public GameTest {
  protected:
   // Every map screen hands over in white on black.
-  void SetUp() override {
-    GameTest::SetUp();
+  void StartFresh() override {
+    GameTest::StartFresh();
     console::SetColor(0x0F);
   }
 
@@ -109,7 +109,7 @@ TEST_F(BattleScreenTest, EachEnemyPictureCellByCell) {
   };
   for (const SpriteCase& sprite : cases) {
     SCOPED_TRACE("enemy " + std::to_string(sprite.index));
-    SetUp();
+    StartFresh();
     FirstFrame(sprite.index);
     for (int line = 0; line < 3; ++line) {
       for (int offset = 0; offset < 7; ++offset) {
@@ -168,7 +168,7 @@ TEST_F(BattleScreenTest, EnemyBarRedrawnFromItsHitPoints) {
 TEST_F(BattleScreenTest, HeroBarFollowsTheSameRule) {
   for (const BarCase& bar : kBarCases) {
     SCOPED_TRACE(std::to_string(bar.hp) + " of " + std::to_string(bar.maxHp));
-    SetUp();
+    StartFresh();
     state::hero.heroHp = bar.hp;
     state::hero.heroMaxHp = bar.maxHp;
     battle::DrawHeroPanel();
@@ -243,7 +243,7 @@ TEST_F(BattleScreenTest, QuietFrameSendsNoBytes) {
   ASSERT_TRUE(RunUntilExhausted(battle::RunBattle));
   const std::string twoFrames = terminal().output;
 
-  SetUp();
+  StartFresh();
   terminal().output.clear();
   state::encounters.enemyIndex = 1;
   Script(Frames(3));

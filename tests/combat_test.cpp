@@ -59,39 +59,42 @@ class CombatTest : public GameTest {
   }
 };
 
-// The starting hero (attack 15, defense 3, 200 hp) against each row of the table.
+// The starting hero (attack 15, defense 3, 200 hp) against each row of the table:
+// what each action takes, then the enemy's answer and where it leaves the hero.
 TEST_F(CombatTest, WorkedNumbersForEveryEnemy) {
   struct Case {
     std::uint8_t index;
     int tackle;
     int hydroPump;
-    int blow;
+    std::string answer;       // the message line after the enemy's blow
+    int heroHp;               // the hero's hit points after it
+    int lastDamage;           // the figure of the last message that showed one
+    std::uint8_t battleOver;  // 1: the blow killed the hero
   };
   const Case cases[] = {
-      {0, 5, 20, 7}, {1, 1, 15, 4}, {2, 1, 10, 17}, {3, 5, 20, 7}, {4, 1, 10, 27}, {5, 1, 1, 4997},
+      {0, 5, 20, Struck(7), 193, 7, 0},
+      {1, 1, 15, Struck(4), 196, 4, 0},
+      {2, 1, 10, Struck(17), 183, 17, 0},
+      {3, 5, 20, Struck(7), 193, 7, 0},
+      {4, 1, 10, Struck(27), 173, 27, 0},
+      // rrrr's 4997 kills: no blow is reported, the hit's 1 stays the last figure.
+      {5, 1, 1, kDead, 10, 1, 1},
   };
   for (const Case& row : cases) {
     for (const std::uint8_t action : {kTackle, kHydroPump}) {
       SCOPED_TRACE("enemy " + std::to_string(row.index) + " action " + std::to_string(action));
       const int taken = action == kTackle ? row.tackle : row.hydroPump;
-      SetUp();
+      StartFresh();
       Meet(row.index);
       EXPECT_EQ(Act(action, 0), Caused(taken));
       EXPECT_EQ(state::battle.currentEnemy.hp, state::enemyTable[row.index].maxHp - taken);
 
-      SetUp();
+      StartFresh();
       Meet(row.index);
-      const std::string answer = Act(action, 1);
-      if (row.blow < 200) {
-        EXPECT_EQ(answer, Struck(row.blow));
-        EXPECT_EQ(state::hero.heroHp, 200 - row.blow);
-        EXPECT_EQ(state::battle.lastDamage, row.blow);
-        EXPECT_EQ(state::battle.battleOver, 0);
-      } else {
-        EXPECT_EQ(answer, kDead);
-        EXPECT_EQ(state::hero.heroHp, 10);
-        EXPECT_EQ(state::battle.battleOver, 1);
-      }
+      EXPECT_EQ(Act(action, 1), row.answer);
+      EXPECT_EQ(state::hero.heroHp, row.heroHp);
+      EXPECT_EQ(state::battle.lastDamage, row.lastDamage);
+      EXPECT_EQ(state::battle.battleOver, row.battleOver);
     }
   }
 }
@@ -103,37 +106,40 @@ TEST_F(CombatTest, KillRulesForTheHerosHit) {
   struct Case {
     std::uint8_t index;
     std::uint16_t enemyHp;
-    bool kills;
+    int acks;             // key presses for the messages after the hit
+    std::string message;  // the message line then
+    int heroHp;           // from 5000, which survives even rrrr's blow
+    int enemyHpAfter;     // a kill leaves the figure as it was
+    std::uint8_t battleOver;
   };
-  const Case cases[] = {{0, 5, true}, {0, 6, false}, {5, 1, true}, {5, 2, false}};
+  // A kill's award of exp is acknowledged into the level-up it pays for.
+  const std::string levelUp = "Level up ! now your state is :";
+  const Case cases[] = {
+      {0, 5, 0, "Enemy dead, you get 5exp from it. > z <", 5000, 5, 1},
+      {0, 5, 1, levelUp, 5000, 5, 1},
+      {0, 6, 0, Caused(5), 5000, 1, 0},
+      {0, 6, 1, Struck(7), 4993, 1, 0},
+      {5, 1, 0, "Enemy dead, you get 50000exp from it. > z <", 5000, 1, 1},
+      {5, 1, 1, levelUp, 5000, 1, 1},
+      {5, 2, 0, Caused(1), 5000, 1, 0},
+      {5, 2, 1, Struck(4997), 3, 1, 0},
+  };
   for (const Case& hit : cases) {
-    SCOPED_TRACE("enemy " + std::to_string(hit.index) + " hp " + std::to_string(hit.enemyHp));
-    for (const int acks : {0, 1}) {
-      SetUp();
-      state::hero.heroHp = 5000;  // survives even rrrr's blow
-      state::hero.heroMaxHp = 5000;
-      Meet(hit.index);
-      state::battle.currentEnemy.hp = hit.enemyHp;
-      battle::DrawEnemyBar();
-      const std::string message = Act(kTackle, acks);
-      if (hit.kills) {
-        if (acks == 0) {
-          EXPECT_EQ(message, "Enemy dead, you get " +
-                                 std::to_string(state::enemyTable[hit.index].exp) +
-                                 "exp from it. > z <");
-        }
-        EXPECT_EQ(state::hero.heroHp, 5000);
-        EXPECT_EQ(state::battle.battleOver, 1);
-        EXPECT_EQ(state::battle.currentEnemy.hp, hit.enemyHp);
-        for (int column = 35; column <= 44; ++column) EXPECT_EQ(Attr(column, 4), 0x0F);
-      } else if (acks == 0) {
-        EXPECT_EQ(message, Caused(hit.enemyHp - 1));
-        EXPECT_EQ(state::battle.currentEnemy.hp, 1);
-      } else {
-        EXPECT_EQ(message.rfind("Enemy attack you ! cause ", 0), 0u) << message;
-        EXPECT_LT(state::hero.heroHp, 5000);
-        EXPECT_EQ(state::battle.battleOver, 0);
-      }
+    SCOPED_TRACE("enemy " + std::to_string(hit.index) + " hp " + std::to_string(hit.enemyHp) +
+                 " acks " + std::to_string(hit.acks));
+    StartFresh();
+    state::hero.heroHp = 5000;
+    state::hero.heroMaxHp = 5000;
+    Meet(hit.index);
+    state::battle.currentEnemy.hp = hit.enemyHp;
+    battle::DrawEnemyBar();
+    EXPECT_EQ(Act(kTackle, hit.acks), hit.message);
+    EXPECT_EQ(state::hero.heroHp, hit.heroHp);
+    EXPECT_EQ(state::battle.currentEnemy.hp, hit.enemyHpAfter);
+    EXPECT_EQ(state::battle.battleOver, hit.battleOver);
+    // The dead enemy's bar is gone at once.
+    for (int column = 35; column <= 44 && hit.battleOver == 1; ++column) {
+      EXPECT_EQ(Attr(column, 4), 0x0F);
     }
   }
 }
@@ -145,27 +151,27 @@ TEST_F(CombatTest, EnemyBlowKillsAndHeroRespawns) {
   struct Case {
     std::uint16_t heroHp;
     std::uint32_t defense;
-    bool dies;
+    std::string message;  // the message line after the blow
+    int heroHpAfter;
+    std::uint8_t battleOver;  // 1: the hero died
   };
   // Mumini strikes with 10: 7 against defense 3, 1 against defense 50.
-  const Case cases[] = {{7, 3, true}, {8, 3, false}, {1, 50, true}, {2, 50, false}};
+  const Case cases[] = {{7, 3, kDead, 10, 1},
+                        {8, 3, Struck(7), 1, 0},
+                        {1, 50, kDead, 10, 1},
+                        {2, 50, Struck(1), 1, 0}};
   for (const Case& blow : cases) {
     SCOPED_TRACE("hp " + std::to_string(blow.heroHp) + " defense " + std::to_string(blow.defense));
-    SetUp();
+    StartFresh();
     Meet(3);
     state::hero.heroHp = blow.heroHp;
     state::hero.heroStats.defense = blow.defense;
     state::hero.heroMana = 4;
-    const std::string message = Act(kTackle, 1);
-    if (blow.dies) {
-      EXPECT_EQ(message, kDead);
-      EXPECT_EQ(state::hero.heroHp, 10);
-      EXPECT_EQ(state::battle.battleOver, 1);
-      for (int column = 18; column <= 27; ++column) EXPECT_EQ(Attr(column, 7), 0x0F);
-    } else {
-      EXPECT_EQ(message, Struck(blow.defense == 3 ? 7 : 1));
-      EXPECT_EQ(state::hero.heroHp, blow.heroHp - (blow.defense == 3 ? 7 : 1));
-      EXPECT_EQ(state::battle.battleOver, 0);
+    EXPECT_EQ(Act(kTackle, 1), blow.message);
+    EXPECT_EQ(state::hero.heroHp, blow.heroHpAfter);
+    EXPECT_EQ(state::battle.battleOver, blow.battleOver);
+    for (int column = 18; column <= 27 && blow.battleOver == 1; ++column) {
+      EXPECT_EQ(Attr(column, 7), 0x0F);
     }
     EXPECT_EQ(state::hero.heroMana, 5u);
     EXPECT_EQ(state::hero.heroStats.defense, blow.defense);
@@ -191,7 +197,7 @@ TEST_F(CombatTest, TackleGainsManaUpToFive) {
   const Case cases[] = {{5, 5, false}, {4, 5, true}, {0, 1, true}};
   for (const Case& mana : cases) {
     SCOPED_TRACE(mana.before);
-    SetUp();
+    StartFresh();
     Meet(0);
     state::hero.heroMana = mana.before;
     EXPECT_EQ(Act(kTackle, 0), Caused(5));
@@ -211,7 +217,7 @@ TEST_F(CombatTest, NotEnoughManaRefusesTheAction) {
   for (const Case& refusal : cases) {
     SCOPED_TRACE("action " + std::to_string(refusal.action) + " mana " +
                  std::to_string(refusal.mana));
-    SetUp();
+    StartFresh();
     Meet(0);
     state::hero.heroMana = refusal.mana;
     state::hero.heroHp = 100;
@@ -251,7 +257,7 @@ TEST_F(CombatTest, PurifyHealsAQuarterUpToTheMaximum) {
   };
   for (const Case& heal : cases) {
     SCOPED_TRACE(std::to_string(heal.hp) + " of " + std::to_string(heal.maxHp));
-    SetUp();
+    StartFresh();
     Meet(0);
     state::hero.heroHp = heal.hp;
     state::hero.heroMaxHp = heal.maxHp;
@@ -271,7 +277,7 @@ TEST_F(CombatTest, PurifyThenTheEnemyKillsTheHero) {
   EXPECT_EQ(Act(kPurify, 0), kRestored);
   EXPECT_EQ(state::hero.heroHp, 11);
 
-  SetUp();
+  StartFresh();
   Meet(4);
   state::hero.heroHp = 1;
   state::hero.heroMaxHp = 40;
@@ -311,7 +317,7 @@ TEST_F(CombatTest, ArrowMovesOnTheTwoByTwoGrid) {
   const int arrowRow[] = {7, 7, 9, 9};
   for (const Case& move : cases) {
     SCOPED_TRACE("from " + std::to_string(move.from) + " to " + std::to_string(move.to));
-    SetUp();
+    StartFresh();
     state::battle.battleCursor = move.from;
     Script({move.key});
     ASSERT_FALSE(RunUntilExhausted(battle::BattleMenuStep));

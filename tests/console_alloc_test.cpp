@@ -4,15 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "console/console.h"
 #include "console/console_testing.h"
+#include "support/counting_new.h"
 #include "support/fixed_terminal.h"
 
 namespace {
-
-std::size_t allocations = 0;
 
 struct ScriptOver {};
 
@@ -86,7 +84,8 @@ TEST(ConsoleAllocation, NoneWhileTheGameDrawsAndReadsKeys) {
   DrawFrame(0);  // start-up: the first frame may set things up
   console::Pause(30);
 
-  allocations = 0;
+  ASSERT_TRUE(testsupport::CountsAnAllocation());
+  testsupport::StartCounting();
   char name[32];
   for (std::uint32_t frame = 1; frame <= 8; ++frame) {
     DrawFrame(frame);
@@ -99,7 +98,7 @@ TEST(ConsoleAllocation, NoneWhileTheGameDrawsAndReadsKeys) {
   const bool hero = std::strcmp(name, "hero") == 0;
   console::WaitKey();
   const std::uint32_t second = console::ReadLine(name, sizeof name);
-  const std::size_t counted = allocations;
+  const std::size_t counted = testsupport::StopCounting();
   EXPECT_EQ(counted, 0u);
   EXPECT_EQ(first, 4u);
   EXPECT_TRUE(hero);
@@ -109,15 +108,3 @@ TEST(ConsoleAllocation, NoneWhileTheGameDrawsAndReadsKeys) {
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}

@@ -28,7 +28,7 @@ TEST_F(ConsoleLineTest, KeepsAtMostMaximumMinusOneCharacters) {
   };
   for (const Case c : {Case{0, 0}, Case{30, 30}, Case{31, 31}, Case{40, 31}}) {
     SCOPED_TRACE(c.typed);
-    SetUp();
+    StartFresh();
     std::string typed;
     for (std::size_t i = 0; i < c.typed; ++i) typed += static_cast<char>('a' + i % 26);
     EXPECT_EQ(ReadTyped(typed), c.kept);

@@ -2,90 +2,115 @@
 // model's characters and colours over the whole window, whatever the terminal's own
 // colours and contents were, and send nothing when nothing changed.
 #include <gtest/gtest.h>
-#include <vterm.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/code_page.h"
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "console/terminfo.h"
 #include "front/front.h"
+#include "harness/emulator.h"
+#include "harness/utf8.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 
 namespace {
 
-// A terminal emulator of a given size that the renderer's output is played into.
-class Emulator {
+// The byte budgets of single flushes, each named after the figure or the way of the
+// renderer's that docs/PERFORMANCE.md gives for it. The bench measures the figures
+// themselves; these ceilings (and one floor) catch a way that stopped working.
+//
+// "Against the budgets": at 9600 baud, every hero step and arrow move within one
+// 30 ms frame (28 bytes).
+constexpr std::size_t kStepWithinOneFrameAt9600Baud = 28;
+// "How the renderer saves bytes", Erases: `ESC [ J` when everything from there to the
+// end of the window is blank, where an erase fills with the current background.
+constexpr std::size_t kBlankRestOfTheWindowAsOneErase = 40;
+// Without such an erase the blanks go as spaces: the twelve rows of 24 changed cells
+// of that test are all sent.
+constexpr std::size_t kBlankRestOfTheWindowAsSpaces = 12 * 24;
+// Erases: a changed row tried erased from its first change and given only what is not
+// blank, the shorter kept.
+constexpr std::size_t kThinnedRowErasedFirst = 20;
+// Cursor moves: a stretch sent as glyphs stops before five or more cells inside it
+// that are already right (here blanks the terminal already shows).
+constexpr std::size_t kBlanksAlreadyShownSkipped = 20;
+// Erases: a new picture cleared in the commonest blank background, then only what is
+// not blank: the small-window notice, where the clear is in the console's black, is
+// the clear and its words.
+constexpr std::size_t kNoticeAfterABlackClear = 130;
+
+// The terminal the renderer's output is played into, with a light theme: its own
+// colours are black on white, so a cell left in them shows as a white patch in the
+// game's black window.
+class Emulator : public e2e::Emulator {
  public:
-  Emulator(int columns, int rows) : columns_(columns), rows_(rows) {
-    vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    // A light theme: the terminal's own colours are black on white, so a cell left
-    // in them shows as a white patch in the game's black window.
-    VTermColor black, white;
-    vterm_color_rgb(&black, 0, 0, 0);
-    vterm_color_rgb(&white, 255, 255, 255);
-    vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-  VTermScreenCell Cell(int column, int row) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    return cell;
-  }
-  VTermPos Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-  std::string Text(int row) const {
-    std::string text;
-    for (int column = 0; column < columns_; ++column) {
-      const std::uint32_t c = Cell(column, row).chars[0];
-      text += c == 0 ? ' ' : c < 0x80 ? static_cast<char>(c) : '*';
-    }
-    return text;
-  }
-  int columns() const { return columns_; }
-  int rows() const { return rows_; }
-  bool CursorVisible() const { return cursorVisible_; }
-
- private:
-  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE)
-      static_cast<Emulator*>(user)->cursorVisible_ = value->boolean;
-    return 1;
-  }
-  VTermScreenCallbacks callbacks_{nullptr, nullptr, nullptr, SetTermProp,
-                                  nullptr, nullptr, nullptr, nullptr};
-  bool cursorVisible_ = true;
-  int columns_;
-  int rows_;
-  VTerm* vt_;
-  VTermScreen* screen_;
+  Emulator(int columns, int rows)
+      : e2e::Emulator(columns, rows, e2e::EmulatorOptions{.lightTheme = true}) {}
 };
 
-// The console colour an emulator colour shows, or -1 for the terminal's own.
-int ConsoleColour(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return -1;
+// The console colour an emulator colour shows, -1 for the terminal's own, -2 for a
+// direct colour the console has none of.
+int ConsoleColour(const e2e::Colour& colour) {
+  if (colour.isDefault) return -1;
+  if (colour.index < 0) return -2;
+  const int bits = colour.index & 7;
+  return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2) | (colour.index & 8);
+}
+
+// The text a cell shows for a console character, in UTF-8 as the emulator gives it.
+const std::string& GlyphText(std::uint8_t character) {
+  static const std::vector<std::string> glyphs = [] {
+    std::vector<std::string> all(256);
+    for (int c = 0; c < 256; ++c) {
+      e2e::AppendUtf8(all[static_cast<std::size_t>(c)],
+                      static_cast<std::uint32_t>(console::GlyphOf(static_cast<std::uint8_t>(c))));
+    }
+    return all;
+  }();
+  return glyphs[character];
+}
+
+// One control sequence (CSI) of the renderer's output: where it starts, its
+// parameter bytes and its final byte.
+struct Csi {
+  std::size_t at;
+  std::string params;
+  char final;
+};
+
+// Calls `each` with every CSI in `bytes`, in order, until it returns false; one cut
+// off at the end of the bytes is not read.
+void ForEachCsi(const std::string& bytes, const std::function<bool(const Csi&)>& each) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    if (end == bytes.size()) return;
+    if (!each(Csi{at, bytes.substr(at + 2, end - at - 2), bytes[end]})) return;
   }
-  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
-  const int ansi = colour.indexed.idx;
-  const int bits = ansi & 7;
-  return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2) | (ansi & 8);
+}
+
+// An SGR's parameters in order, an empty one as 0.
+std::vector<int> SgrParameters(const Csi& csi) {
+  std::vector<int> all;
+  const std::string params = csi.params + ";";
+  for (std::size_t from = 0, semi; (semi = params.find(';', from)) != std::string::npos;
+       from = semi + 1) {
+    all.push_back(semi == from ? 0 : std::stoi(params.substr(from, semi - from)));
+  }
+  return all;
 }
 
 // Colours as a terminal holds them after SGR sequences: index 0-15, or -1 for its own.
@@ -102,15 +127,9 @@ struct SgrColours {
 void ExpectLinuxConsoleAgrees(const std::string& bytes) {
   SgrColours xterm;
   SgrColours linux;
-  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
-       at = bytes.find("\x1b[", at + 1)) {
-    std::size_t end = at + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-    if (end == bytes.size() || bytes[end] != 'm') continue;
-    std::string params = bytes.substr(at + 2, end - at - 2) + ";";
-    for (std::size_t from = 0, semi; (semi = params.find(';', from)) != std::string::npos;
-         from = semi + 1) {
-      const int p = semi == from ? 0 : std::stoi(params.substr(from, semi - from));
+  ForEachCsi(bytes, [&](const Csi& csi) {
+    if (csi.final != 'm') return true;
+    for (const int p : SgrParameters(csi)) {
       if (p == 0) {
         xterm = linux = SgrColours{};
       } else if (p >= 30 && p <= 37) {
@@ -130,19 +149,20 @@ void ExpectLinuxConsoleAgrees(const std::string& bytes) {
       } else if (p == 49) {
         xterm.bg = linux.bg = -1;
       } else {
-        ADD_FAILURE() << "unexpected SGR " << p << " at byte " << at;
-        return;
+        ADD_FAILURE() << "unexpected SGR " << p << " at byte " << csi.at;
+        return false;
       }
     }
     // A bold or blinking default colour is a bright colour xterm would not show.
     const int linuxFg = linux.fg < 0 ? (linux.bold ? -2 : -1) : linux.fg | (linux.bold ? 8 : 0);
     const int linuxBg = linux.bg < 0 ? (linux.blink ? -2 : -1) : linux.bg | (linux.blink ? 8 : 0);
     if (linuxFg != xterm.fg || linuxBg != xterm.bg) {
-      ADD_FAILURE() << "after the SGR at byte " << at << " xterm shows " << xterm.fg << " on "
+      ADD_FAILURE() << "after the SGR at byte " << csi.at << " xterm shows " << xterm.fg << " on "
                     << xterm.bg << ", the Linux console " << linuxFg << " on " << linuxBg;
-      return;
+      return false;
     }
-  }
+    return true;
+  });
 }
 
 class ConsoleRenderTest : public testsupport::GameTest {
@@ -154,46 +174,46 @@ class ConsoleRenderTest : public testsupport::GameTest {
     if (ShowsModel(emulator)) return;
     const console::ScreenBuffer& screen = console::testing::Screen();
     int mismatches = 0;
-    for (int row = 0; row < emulator.rows() && mismatches < 5; ++row) {
-      for (int column = 0; column < emulator.columns() && mismatches < 5; ++column) {
+    for (int row = 0; row < emulator.Rows() && mismatches < 5; ++row) {
+      for (int column = 0; column < emulator.Columns() && mismatches < 5; ++column) {
         const console::Cell& cell = screen.cells[row][column];
-        const VTermScreenCell shown = emulator.Cell(column, row);
+        const e2e::CellView shown = emulator.Cell(column, row);
         SCOPED_TRACE(::testing::Message() << "cell " << column << "," << row);
         ASSERT_TRUE(cell.written);
         if (CellShows(cell, shown)) continue;
         ++mismatches;
-        EXPECT_EQ(shown.chars[0], static_cast<std::uint32_t>(console::GlyphOf(cell.character)));
+        EXPECT_EQ(shown.text, GlyphText(cell.character));
         if (!Blank(cell)) {
-          EXPECT_EQ(ConsoleColour(shown.fg, true), cell.attribute & 15);
+          EXPECT_EQ(ConsoleColour(shown.foreground), cell.attribute & 15);
         }
-        EXPECT_EQ(ConsoleColour(shown.bg, false), cell.attribute >> 4);
-        EXPECT_EQ(shown.attrs.bold, 0u);
+        EXPECT_EQ(ConsoleColour(shown.background), cell.attribute >> 4);
+        EXPECT_FALSE(shown.bold);
       }
     }
     EXPECT_EQ(emulator.CursorVisible(), screen.cursorVisible);
     if (!screen.cursorVisible) return;
-    const VTermPos cursor = emulator.Cursor();
-    EXPECT_EQ(cursor.col, std::min(screen.cursorColumn, emulator.columns() - 1));
-    EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.rows() - 1));
+    const e2e::Position cursor = emulator.Cursor();
+    EXPECT_EQ(cursor.column, std::min(screen.cursorColumn, emulator.Columns() - 1));
+    EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.Rows() - 1));
   }
 
   static bool Blank(const console::Cell& cell) {
     return cell.character == ' ' || cell.character == 0;
   }
 
-  static bool CellShows(const console::Cell& cell, const VTermScreenCell& shown) {
-    if (!cell.written || shown.attrs.bold != 0) return false;
-    if (ConsoleColour(shown.bg, false) != cell.attribute >> 4) return false;
-    if (Blank(cell)) return shown.chars[0] == 0 || shown.chars[0] == ' ';
-    return shown.chars[0] == console::GlyphOf(cell.character) &&
-           ConsoleColour(shown.fg, true) == (cell.attribute & 15);
+  static bool CellShows(const console::Cell& cell, const e2e::CellView& shown) {
+    if (!cell.written || shown.bold) return false;
+    if (ConsoleColour(shown.background) != cell.attribute >> 4) return false;
+    if (Blank(cell)) return shown.text.empty() || shown.text == " ";
+    return shown.text == GlyphText(cell.character) &&
+           ConsoleColour(shown.foreground) == (cell.attribute & 15);
   }
 
   // The quick whole-window check; ExpectShowsModel says what differs.
   static bool ShowsModel(const Emulator& emulator) {
     const console::ScreenBuffer& screen = console::testing::Screen();
-    for (int row = 0; row < emulator.rows(); ++row) {
-      for (int column = 0; column < emulator.columns(); ++column) {
+    for (int row = 0; row < emulator.Rows(); ++row) {
+      for (int column = 0; column < emulator.Columns(); ++column) {
         if (!CellShows(screen.cells[row][column], emulator.Cell(column, row))) return false;
       }
     }
@@ -201,9 +221,9 @@ class ConsoleRenderTest : public testsupport::GameTest {
     // shown one marks where the line being read goes on.
     if (emulator.CursorVisible() != screen.cursorVisible) return false;
     if (!screen.cursorVisible) return true;
-    const VTermPos cursor = emulator.Cursor();
-    return cursor.col == std::min(screen.cursorColumn, emulator.columns() - 1) &&
-           cursor.row == std::min(screen.cursorRow, emulator.rows() - 1);
+    const e2e::Position cursor = emulator.Cursor();
+    return cursor.column == std::min(screen.cursorColumn, emulator.Columns() - 1) &&
+           cursor.row == std::min(screen.cursorRow, emulator.Rows() - 1);
   }
 
   // The small-window notice at several sizes, then the picture when it grows.
@@ -281,7 +301,7 @@ TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.from << " to " << c.to);
-    SetUp();
+    StartFresh();
     terminal().output.clear();
     // The window is painted once; then "x" in `from` and "y" after it in `to`.
     PaintWindow();
@@ -314,7 +334,7 @@ TEST_F(ConsoleRenderTest, StartAndRepaintClearThenSetBothColours) {
   };
   for (const Case c : {Case{false, "\x1b[0m\x1b[H\x1b[2J", "\x1b[37;40m"},
                        Case{true, "\x1b[0;37;40m\x1b[H\x1b[2J", "\x1b[6;6H"}}) {
-    SetUp();
+    StartFresh();
     terminal().capabilities.backColourErase = c.backColourErase;
     console::SetColor(0x0D);
     console::MoveCursor(5, 5);
@@ -411,8 +431,8 @@ TEST_F(ConsoleRenderTest, TheWholeWindowIsPaintedOverWhatTheTerminalShowed) {
   console::WriteText("ab");
   FlushInto(emulator);
   ExpectShowsModel(emulator);
-  EXPECT_EQ(ConsoleColour(emulator.Cell(129, 31).bg, false), 0);
-  EXPECT_EQ(emulator.Cell(129, 31).chars[0], static_cast<std::uint32_t>(' '));
+  EXPECT_EQ(ConsoleColour(emulator.Cell(129, 31).background), 0);
+  EXPECT_EQ(emulator.Cell(129, 31).text, " ");
 }
 
 TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarks) {
@@ -472,7 +492,7 @@ TEST_F(ConsoleRenderTest, ATooSmallWindowShowsAWrappedNoticeUntilItGrows) {
   // Where the clear is in the console's black, only the words are written.
   for (const bool backColourErase : {false, true}) {
     SCOPED_TRACE(backColourErase);
-    SetUp();
+    StartFresh();
     terminal().capabilities.backColourErase = backColourErase;
     ShowsTheNoticeUntilTheWindowGrows();
   }
@@ -494,25 +514,25 @@ void ConsoleRenderTest::ShowsTheNoticeUntilTheWindowGrows() {
     const std::size_t before = terminal().output.size();
     FlushInto(emulator);
     if (terminal().capabilities.backColourErase) {
-      EXPECT_LT(terminal().output.size() - before, 130u);
+      EXPECT_LT(terminal().output.size() - before, kNoticeAfterABlackClear);
     }
     std::string words;
     int lastLine = -1;
     for (int row = 0; row < size.rows; ++row) {
-      std::string line = emulator.Text(row);
+      std::string line = emulator.Row(row);
       line.erase(line.find_last_not_of(' ') + 1);
       if (line.empty()) continue;
       EXPECT_NE(line[0], ' ');
       words += (words.empty() ? "" : " ") + line;
       lastLine = row;
       for (int column = 0; column < size.columns; ++column) {
-        EXPECT_EQ(ConsoleColour(emulator.Cell(column, row).bg, false), 0);
+        EXPECT_EQ(ConsoleColour(emulator.Cell(column, row).background), 0);
       }
     }
     EXPECT_EQ(words, "morvel needs a terminal of at least 78 x 18 (this one is " +
                          std::to_string(size.columns) + " x " + std::to_string(size.rows) + ")");
     EXPECT_EQ(lastLine, size.lines - 1);
-    EXPECT_EQ(ConsoleColour(emulator.Cell(size.columns - 1, size.rows - 1).bg, false), 0);
+    EXPECT_EQ(ConsoleColour(emulator.Cell(size.columns - 1, size.rows - 1).background), 0);
     // A way out leaves the shell's prompt below the notice.
     EXPECT_GE(terminal().exitRow, size.lines);
   }
@@ -525,7 +545,7 @@ void ConsoleRenderTest::ShowsTheNoticeUntilTheWindowGrows() {
   Emulator large(78, 18);
   FlushInto(large);
   ExpectShowsModel(large);
-  EXPECT_EQ(large.Text(12).substr(4, 10), "statistics");
+  EXPECT_EQ(large.Text(4, 12, 10), "statistics");
 }
 
 // Hidden while the game draws and waits for keys; shown, at the insertion point,
@@ -545,7 +565,7 @@ TEST_F(ConsoleRenderTest, TheCursorIsShownOnlyWhileALineIsRead) {
   EXPECT_THROW(console::ReadLine(name, sizeof name), testsupport::ScriptExhausted);
   emulator.Feed(terminal().output.substr(fed));
   EXPECT_TRUE(emulator.CursorVisible());
-  EXPECT_EQ(emulator.Cursor().col, 8);
+  EXPECT_EQ(emulator.Cursor().column, 8);
   EXPECT_EQ(emulator.Cursor().row, 2);
 
   fed = terminal().output.size();
@@ -612,27 +632,22 @@ const CapabilityClass kClasses[] = {
 // repeat only where the terminal has it.
 void ExpectOnlyAllowedSequences(const std::string& bytes, console::TerminalCapabilities can) {
   bool ownBackground = true;
-  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
-       at = bytes.find("\x1b[", at + 1)) {
-    std::size_t end = at + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-    if (end == bytes.size()) break;
-    const char final = bytes[end];
-    if (final == 'm') {
-      const std::string params = bytes.substr(at + 2, end - at - 2) + ";";
-      for (std::size_t from = 0, semi; (semi = params.find(';', from)) != std::string::npos;
-           from = semi + 1) {
-        const int p = semi == from ? 0 : std::stoi(params.substr(from, semi - from));
+  ForEachCsi(bytes, [&](const Csi& csi) {
+    if (csi.final == 'm') {
+      for (const int p : SgrParameters(csi)) {
         if (p == 0 || p == 49) ownBackground = true;
         if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) ownBackground = false;
       }
-    } else if (final == 'J' || final == 'K' || final == 'X') {
-      ASSERT_TRUE(can.backColourErase || ownBackground)
-          << "an erase in a console colour at byte " << at;
-    } else if (final == 'b') {
-      ASSERT_TRUE(can.repeat) << "a repeat at byte " << at;
+    } else if (csi.final == 'J' || csi.final == 'K' || csi.final == 'X') {
+      EXPECT_TRUE(can.backColourErase || ownBackground)
+          << "an erase in a console colour at byte " << csi.at;
+      return can.backColourErase || ownBackground;
+    } else if (csi.final == 'b') {
+      EXPECT_TRUE(can.repeat) << "a repeat at byte " << csi.at;
+      return can.repeat;
     }
-  }
+    return true;
+  });
 }
 
 class CapabilityClassTest : public ConsoleRenderTest,
@@ -644,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(Renderer, CapabilityClassTest, ::testing::ValuesIn(kCla
 TEST_P(CapabilityClassTest, RandomScreensShowAsTheModelHasThem) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
-    SetUp();
+    StartFresh();
     terminal().capabilities = GetParam().capabilities;
     // Some windows narrower than the model: its left part is shown.
     const int columns = seed % 3 == 0 ? 100 : 120;
@@ -698,7 +713,7 @@ TEST_P(CapabilityClassTest, TheGamesScreensShowAsTheModelHasThem) {
 TEST_F(ConsoleRenderTest, ABlankRestOfTheWindowIsOneEraseWhereErasesFillWithTheBackground) {
   for (const bool backColourErase : {true, false}) {
     SCOPED_TRACE(backColourErase);
-    SetUp();
+    StartFresh();
     terminal().capabilities.backColourErase = backColourErase;
     Emulator emulator(120, 30);
     FlushInto(emulator);
@@ -723,9 +738,9 @@ TEST_F(ConsoleRenderTest, ABlankRestOfTheWindowIsOneEraseWhereErasesFillWithTheB
       EXPECT_TRUE(out.find("\x1b[J") != std::string::npos ||
                   out.find("\x1b[2J") != std::string::npos)
           << out;
-      EXPECT_LT(out.size(), 40u) << out;
+      EXPECT_LT(out.size(), kBlankRestOfTheWindowAsOneErase) << out;
     } else {
-      EXPECT_GT(out.size(), 12u * 24u) << out;
+      EXPECT_GT(out.size(), kBlankRestOfTheWindowAsSpaces) << out;
     }
   }
 }
@@ -744,7 +759,7 @@ TEST_F(ConsoleRenderTest, BlanksAreNotSentAgainOverBlanksAlreadyShown) {
   FlushInto(emulator);
   ExpectShowsModel(emulator);
   const std::string out = terminal().output.substr(before);
-  EXPECT_LT(out.size(), 20u) << out;
+  EXPECT_LT(out.size(), kBlanksAlreadyShownSkipped) << out;
 }
 
 // Where an erase fills with the background, a row whose dense text gives way to a
@@ -765,7 +780,7 @@ TEST_F(ConsoleRenderTest, ARowThatThinsOutIsErasedFirstWhereErasesFillWithTheBac
   ExpectShowsModel(emulator);
   const std::string out = terminal().output.substr(before);
   EXPECT_LT(out.find("\x1b[K"), out.find('(')) << out;
-  EXPECT_LT(out.size(), 20u) << out;
+  EXPECT_LT(out.size(), kThinnedRowErasedFirst) << out;
 }
 
 // A hero's step changes two columns of two rows whose colours alternate along each
@@ -805,19 +820,110 @@ TEST_F(ConsoleRenderTest, AFewChangedCellsAreSentColourByColour) {
   FlushInto(emulator);
   ExpectShowsModel(emulator);
   const std::string step = terminal().output.substr(afterTwoCells);
-  EXPECT_LE(step.size(), 28u) << step;
+  EXPECT_LE(step.size(), kStepWithinOneFrameAt9600Baud) << step;
 }
 
-// The descriptions this machine has for the terminal types the bench plays on, and
-// none at all: the capabilities the renderer then uses.
-TEST(Terminfo, GivesEachTerminalTypeItsCapabilities) {
+// Descriptions the test compiles itself with tic into a TERMINFO directory of its
+// own, which ReadTerminfo is then pointed at: each capability on its own, both,
+// both inherited and cancelled, and a file that is no description at all.
+class TerminfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string dir = ::testing::TempDir() + "terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    dir_ = dir;
+    const std::filesystem::path source = dir_ / "test.src";
+    std::ofstream(source) << kDescriptions;
+    const std::string out = (dir_ / "db").string();
+    const std::string in = source.string();
+    const char* argv[] = {"tic", "-o", out.c_str(), in.c_str(), nullptr};
+    pid_t tic = -1;
+    ASSERT_EQ(posix_spawnp(&tic, "tic", nullptr, nullptr, const_cast<char* const*>(argv), environ),
+              0)
+        << "tic is not installed";
+    int status = 0;
+    ASSERT_EQ(waitpid(tic, &status, 0), tic);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "tic failed";
+    // Where a description is looked for first.
+    const char* before = std::getenv("TERMINFO");
+    if (before != nullptr) before_ = before;
+    hadBefore_ = before != nullptr;
+    setenv("TERMINFO", out.c_str(), 1);
+  }
+
+  void TearDown() override {
+    if (hadBefore_) {
+      setenv("TERMINFO", before_.c_str(), 1);
+    } else {
+      unsetenv("TERMINFO");
+    }
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::filesystem::path Database() const { return dir_ / "db"; }
+
+  static constexpr const char* kDescriptions =
+      "morvel-test-plain|a terminal with neither,\n"
+      "\tcols#80, lines#24,\n"
+      "morvel-test-bce|a terminal whose erases fill with the background,\n"
+      "\tbce, use=morvel-test-plain,\n"
+      "morvel-test-rep|a terminal that repeats a glyph,\n"
+      "\trep=%p1%c\\E[%p2%{1}%-%db, use=morvel-test-plain,\n"
+      "morvel-test-both|a terminal with both,\n"
+      "\tbce, use=morvel-test-rep,\n"
+      "morvel-test-cancelled|both inherited and cancelled,\n"
+      "\tbce@, rep@, use=morvel-test-both,\n";
+
+ private:
+  std::filesystem::path dir_;
+  std::string before_;
+  bool hadBefore_ = false;
+};
+
+TEST_F(TerminfoTest, ReadsBackColourEraseAndRepeatFromTheDescription) {
+  struct Case {
+    const char* term;
+    bool backColourErase, repeat;
+  };
+  for (const Case c :
+       {Case{"morvel-test-plain", false, false}, Case{"morvel-test-bce", true, false},
+        Case{"morvel-test-rep", false, true}, Case{"morvel-test-both", true, true},
+        Case{"morvel-test-cancelled", false, false}}) {
+    SCOPED_TRACE(c.term);
+    const console::TerminalCapabilities got = console::ReadTerminfo(c.term);
+    EXPECT_EQ(got.backColourErase, c.backColourErase);
+    EXPECT_EQ(got.repeat, c.repeat);
+  }
+}
+
+// No name, an unknown one, or a file in the database that is no description: the
+// safe set, neither capability.
+TEST_F(TerminfoTest, AMissingOrBrokenDescriptionGivesTheSafeSet) {
+  std::ofstream broken(Database() / "m" / "morvel-test-broken");
+  broken << "not a compiled description";
+  broken.close();
+  ASSERT_TRUE(broken.good());
+  for (const char* term :
+       {static_cast<const char*>(nullptr), "", "morvel-no-such-terminal", "morvel-test-broken"}) {
+    SCOPED_TRACE(term == nullptr ? "no TERM" : term);
+    const console::TerminalCapabilities got = console::ReadTerminfo(term);
+    EXPECT_FALSE(got.backColourErase);
+    EXPECT_FALSE(got.repeat);
+  }
+  // The database itself is read: a good description beside the broken one still is.
+  EXPECT_TRUE(console::ReadTerminfo("morvel-test-both").repeat);
+}
+
+// What this machine's database says of the terminal types the bench plays on: the
+// figures of docs/PERFORMANCE.md for each type rest on these.
+TEST(TerminfoOnThisMachine, GivesTheBenchsTerminalTypesTheirCapabilities) {
   struct Case {
     const char* term;
     bool backColourErase, repeat;
   };
   for (const Case c : {Case{"xterm-256color", true, true}, Case{"tmux-256color", false, false},
-                       Case{"kitty", false, true}, Case{"morvel-no-such-terminal", false, false},
-                       Case{"", false, false}}) {
+                       Case{"kitty", false, true}}) {
     SCOPED_TRACE(c.term);
     const console::TerminalCapabilities got = console::ReadTerminfo(c.term);
     EXPECT_EQ(got.backColourErase, c.backColourErase);

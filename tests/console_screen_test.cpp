@@ -102,7 +102,7 @@ TEST_F(ConsoleScreenTest, CellsAWindowGrowsOverAreFreshBlanks) {
     console::MoveCursor(250, row);
     console::WriteText("far");
   }
-  SetUp();
+  StartFresh();
   terminal().Resize(120, 30);
   console::MoveCursor(0, 0);
   terminal().Resize(300, 30);

@@ -78,8 +78,7 @@ TEST_F(EncounterTest, SlimesHomeAndCemeteryRollsStartBattlesOnTheirOwnRule) {
   };
   for (const PlaceRolls& place : places) {
     SCOPED_TRACE("zone " + std::to_string(static_cast<int>(place.zone)));
-    TearDown();
-    SetUp();
+    StartFresh();
     state::encounters.zone = place.zone;
     std::vector<std::pair<int, int>> seen;
     for (int roll = 1; roll <= 65; ++roll) {
@@ -145,8 +144,7 @@ TEST_F(EncounterTest, BattleAgainstTheWallSeesColumn51AndLeavesTheWalkAsItWas) {
   EXPECT_EQ(state::encounters.enemyIndex, 4);
   EXPECT_EQ(state::movement.heroX, 51);
 
-  TearDown();
-  SetUp();
+  StartFresh();
   Add(chunks, kRunAway);
   chunks.push_back("");
   Script(chunks);
@@ -171,8 +169,7 @@ TEST_F(EncounterTest, CastleDoorFightsTheFinalBossOnColumns21To27) {
   const BossDoor doors[] = {{20, false}, {21, true}, {27, true}, {28, false}};
   for (const BossDoor& door : doors) {
     SCOPED_TRACE("column " + std::to_string(door.column));
-    TearDown();
-    SetUp();
+    StartFresh();
     std::vector<std::string> chunks;
     Add(chunks, keys::kRight, 5 + door.column - 7);  // a new game counts five first
     chunks.push_back(keys::kUp);
@@ -185,8 +182,7 @@ TEST_F(EncounterTest, CastleDoorFightsTheFinalBossOnColumns21To27) {
     EXPECT_EQ(state::encounters.enemyIndex, 4);
 
     // Run from him, see the Castle again, and call him out once more.
-    TearDown();
-    SetUp();
+    StartFresh();
     Add(chunks, kRunAway);
     Add(chunks, {"", keys::kUp});
     Script(chunks);

@@ -159,7 +159,7 @@ TEST(FewestBytes, StreamsShowEveryScreenInEveryClass) {
   for (std::uint32_t seed = 1; seed <= 4; ++seed) {
     for (TerminalClass terminal : kClasses) {
       std::mt19937 random(seed);
-      bench::Emulator emulator(kColumns, kRows);
+      e2e::Emulator emulator(kColumns, kRows);
       ShownScreen shown = bench::FreshScreen(kColumns, kRows);
       shown.cursorVisible = true;
       StreamState state;
@@ -168,7 +168,7 @@ TEST(FewestBytes, StreamsShowEveryScreenInEveryClass) {
         const FewestStream stream = FewestBytes(shown, next, kColumns, kRows, terminal, state);
         ASSERT_EQ(stream.cost, stream.bytes.size()) << "seed " << seed << " flush " << flush;
         emulator.Feed(stream.bytes);
-        const ShownScreen result = emulator.Shown();
+        const ShownScreen result = bench::Shown(emulator);
         ASSERT_EQ(bench::FirstDifference(result, next, kColumns, kRows), "")
             << "seed " << seed << " flush " << flush << " class " << static_cast<int>(terminal);
         ASSERT_TRUE(KeepsToClass(stream.bytes, terminal, state))

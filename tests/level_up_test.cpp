@@ -29,11 +29,19 @@ const std::vector<std::string> kStoryChunks = {"", "", "", keys::kEnter};
 
 class LevelUpTest : public GameTest {
  protected:
-  void SetUp() override {
-    GameTest::SetUp();
+  void StartFresh() override {
+    GameTest::StartFresh();
     console::SetColor(0x0F);
-    terminal().output.clear();
     console::CopyText("Hero", state::hero.heroName);
+    stories_ = 0;
+    // A story is counted where it is seen: its first pause shows the greeting on the
+    // cleared screen's second row, before the next line comes below it.
+    terminal().onSleep = [this](std::uint32_t ms) {
+      if (ms == 1000 && Trimmed(Row(0)).empty() && Trimmed(Row(1)) == kEndingGreeting &&
+          Trimmed(Row(2)).empty()) {
+        ++stories_;
+      }
+    };
   }
 
   // The state right after the hero's hit has killed enemy `index`.
@@ -43,15 +51,11 @@ class LevelUpTest : public GameTest {
     state::battle.battleOver = 1;
   }
 
-  int StoriesShown() {
-    int count = 0;
-    const std::string& output = terminal().output;
-    for (std::size_t at = output.find(kEndingGreeting); at != std::string::npos;
-         at = output.find(kEndingGreeting, at + 1)) {
-      ++count;
-    }
-    return count;
-  }
+  // Ending stories shown on the screen since the last StartFresh.
+  int StoriesShown() const { return stories_; }
+
+ private:
+  int stories_ = 0;
 };
 
 TEST_F(LevelUpTest, FirstSlimeVictory) {
@@ -70,7 +74,7 @@ TEST_F(LevelUpTest, FirstSlimeVictory) {
   EXPECT_EQ(CursorRow(), 13);
   EXPECT_EQ(CursorColumn(), 31);
 
-  SetUp();
+  StartFresh();
   Defeat(0);
   state::hero.heroHp = 123;
   Script({keys::kZ, keys::kZ});
@@ -100,7 +104,7 @@ TEST_F(LevelUpTest, BossAtTheStartGivesThirtyOneLevelsAndTheStoryOnce) {
   EXPECT_EQ(Trimmed(Row(1)), kEndingGreeting);
   EXPECT_EQ(state::hero.heroStats.level, 2u);
 
-  SetUp();
+  StartFresh();
   Defeat(state::kFinalBossIndex);
   std::vector<std::string> script = {keys::kZ, keys::kZ};
   script.insert(script.end(), kStoryChunks.begin(), kStoryChunks.end());
@@ -148,7 +152,7 @@ TEST_F(LevelUpTest, TestModeBossVictoryAtTheThreshold) {
   const Case cases[] = {{0, 1, 5000, false}, {9, 1, 5009, false}, {10, 2, 0, true}};
   for (const Case& victory : cases) {
     SCOPED_TRACE(victory.expBefore);
-    SetUp();
+    StartFresh();
     front::EnableTestMode();
     state::hero.heroStats.exp = victory.expBefore;
     Defeat(state::kFinalBossIndex);
@@ -175,7 +179,7 @@ TEST_F(LevelUpTest, MaxHpStopsAtTheTop) {
   const Case cases[] = {{65475, 65505}, {65505, 65535}, {65506, 65535}, {65535, 65535}};
   for (const Case& step : cases) {
     SCOPED_TRACE(step.before);
-    SetUp();
+    StartFresh();
     state::encounters.enemyIndex = 0;
     state::hero.heroMaxHp = step.before;
     state::hero.heroHp = 6000;

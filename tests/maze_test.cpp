@@ -63,11 +63,6 @@ class MazeWalk {
 
 class MazeTest : public GameTest {
  protected:
-  void FreshGame() {
-    TearDown();
-    SetUp();
-  }
-
   // The screen on show, told by its picture; a forest screen by its depth marks,
   // which must stand alone on row 3 to the right edge of the layout.
   std::string ShownScreen() {
@@ -138,7 +133,7 @@ TEST_F(MazeTest, EveryDoorLeadsWhereTheMazeSaysAndBack) {
   for (std::size_t i = 0; i < doorEnds.size(); ++i) {
     const Door& door = kDoors[i];
     SCOPED_TRACE(std::string("Up on ") + std::to_string(door.column) + " in " + door.screen);
-    FreshGame();
+    StartFresh();
     std::vector<std::string> chunks(walk.chunks.begin(), walk.chunks.begin() + doorEnds[i]);
     chunks.push_back("");
     Script(chunks);
@@ -185,7 +180,7 @@ TEST_F(MazeTest, SlimesHomeRefusesTheHeroAtItsInnerDoor) {
   EXPECT_EQ(CursorRow(), 11);
   EXPECT_EQ(state::encounters.zone, state::Zone::kSlimeHome);
 
-  FreshGame();
+  StartFresh();
   std::vector<std::string> chunks = walk.chunks;
   chunks.insert(chunks.end(), {"", "q", ""});  // a try with no key, any key, a frame
   Script(chunks);
@@ -213,7 +208,7 @@ TEST_F(MazeTest, EachScreenPausesForItsOwnFrameDelay) {
   };
   for (const Pacing& screen : screens) {
     SCOPED_TRACE(screen.screen);
-    FreshGame();
+    StartFresh();
     state::timing.frameDelay = 31;
     state::timing.mapFrameDelay = 37;
     terminal().sleeps.clear();

@@ -127,6 +127,7 @@ class PlaythroughTest : public testsupport::GameTest {
   }
 
   void OnPause(std::uint32_t ms) {
+    WatchGreeting();
     if (++pauses_ > kPauseBudget) Fail("no end of the plan after " + std::to_string(pauses_));
     if (player_.ChunksLeft() > 0) return;  // the title, the name and the intro
     std::string key;
@@ -241,6 +242,16 @@ class PlaythroughTest : public testsupport::GameTest {
     fight.heroOnScreen = Char(fight.heroX, 10);
   }
 
+  // Each time the greeting comes on screen, on any row, at any pause: once, if the
+  // story is told once and nothing else shows it.
+  void WatchGreeting() {
+    bool shown = false;
+    for (int row = 0; row < 30 && !shown; ++row)
+      shown = Row(row).find(kGreeting) != std::string::npos;
+    if (shown && !greetingShown_) ++greetings_;
+    greetingShown_ = shown;
+  }
+
   // The story's pauses: the first shows the greeting alone on a cleared screen.
   void WatchStory(std::uint32_t ms) {
     if (ms != 1000 || Line(1) != kGreeting || !Line(2).empty()) return;
@@ -253,6 +264,7 @@ class PlaythroughTest : public testsupport::GameTest {
   }
 
   void OnLineWait() {
+    WatchGreeting();
     ++pauses_;
     if (player_.ChunksLeft() > 0) return;
     if (Line(1) != kGreeting) Fail("a line read outside the ending story");
@@ -284,6 +296,8 @@ class PlaythroughTest : public testsupport::GameTest {
   int storyFight_ = 0;
   bool storyCleared_ = false;
   std::vector<std::string> storyRows_;
+  int greetings_ = 0;           // times the greeting came on screen
+  bool greetingShown_ = false;  // on screen at the last pause
 };
 
 TEST_F(PlaythroughTest, FromTheTitleToTheEndingStory) {
@@ -359,10 +373,8 @@ TEST_F(PlaythroughTest, FromTheTitleToTheEndingStory) {
   EXPECT_EQ(third.stats.level, 3u);
   EXPECT_EQ(third.endingShown, 1);
   EXPECT_EQ(third.storiesBefore, 1);
-  const std::string& output = player_.output;
-  const std::size_t told = output.find(kGreeting);
-  ASSERT_NE(told, std::string::npos) << "the greeting never reached the terminal";
-  EXPECT_EQ(output.find(kGreeting, told + 1), std::string::npos) << "the greeting came twice";
+  ASSERT_NE(greetings_, 0) << "the greeting never came on screen";
+  EXPECT_EQ(greetings_, 1) << "the greeting came on screen " << greetings_ << " times";
 }
 
 }  // namespace

@@ -316,8 +316,7 @@ TEST_F(SoakTest, RandomKeysKeepTheGameInRange) {
 
   while (presses_ < kKeyPresses) {
     ++game_;
-    TearDown();
-    SetUp();                     // a fresh game: state, console and screen as at process start
+    StartFresh();                // a fresh game: state, console and screen as at process start
     terminal().pending.clear();  // keys the last game left unread
     chain_.clear();
     afterUp_ = false;

@@ -65,8 +65,7 @@ TEST_F(VillageTest, MovementFollowsTheStartUpRuleAndTheWalls) {
   };
   for (const MoveCase& move : cases) {
     SCOPED_TRACE(move.what);
-    TearDown();
-    SetUp();
+    StartFresh();
     Walk(Then(move.chunks, {""}));  // a last frame draws the hero where he ended
 
     const int column = state::movement.heroX;
@@ -121,8 +120,7 @@ TEST_F(VillageTest, HelpLineIsErasedForTheForestAndBackOnReturn) {
   EXPECT_EQ(Char(26, 3), '@');
   EXPECT_EQ(Row(14), std::string(120, ' '));
 
-  TearDown();
-  SetUp();
+  StartFresh();
   Walk(Then(to48, {keys::kUp, "", keys::kUp, ""}));
   EXPECT_EQ(state::movement.heroX, 29);
   EXPECT_EQ(Char(29, 9), '>');

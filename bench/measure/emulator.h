@@ -1,35 +1,17 @@
-// A terminal emulator on its own (libvterm, as the recorder's pseudo-terminal uses):
-// fed a stream, it tells what it shows. The measurement program and the yardstick's
-// test check the fewest-bytes streams with it.
+// What the bench keeps of a screen the harness's terminal emulator shows (the one
+// the tests read screens through): the recorder keeps one after each flush of the
+// game, the measurement program and the yardstick's test check the fewest-bytes
+// streams against them.
 #pragma once
 
 #include <string>
-#include <string_view>
 
+#include "harness/emulator.h"
 #include "shown_screen.h"
-
-struct VTerm;
-struct VTermScreen;
 
 namespace bench {
 
-class Emulator {
- public:
-  Emulator(int columns, int rows);
-  ~Emulator();
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(std::string_view bytes);
-  ShownScreen Shown() const;
-
- private:
-  int columns_;
-  int rows_;
-  bool cursorVisible_ = true;
-  VTerm* vt_;
-  VTermScreen* screen_;
-};
+ShownScreen Shown(const e2e::Emulator& emulator);
 
 // The first cell where the two screens look different, as "column,row", "cursor" when
 // only the cursor differs where it shows, or "" when they look the same.

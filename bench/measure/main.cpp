@@ -753,7 +753,7 @@ FewestRun Fewest(const char* label, const TermResult& result, TerminalClass term
   run.label = label;
   run.terminal = terminal;
   run.result = &result;
-  Emulator emulator(kColumns, kRows);
+  e2e::Emulator emulator(kColumns, kRows);
   ShownScreen before = FreshScreen(kColumns, kRows);
   before.cursorVisible = true;  // as a fresh terminal shows it
   StreamState state;
@@ -764,7 +764,7 @@ FewestRun Fewest(const char* label, const TermResult& result, TerminalClass term
         FewestBytes(before, after, kColumns, kRows, terminal, state, options);
     emulator.Feed(stream.bytes);
     if (stream.cost != stream.bytes.size() ||
-        !FirstDifference(emulator.Shown(), after, kColumns, kRows).empty()) {
+        !FirstDifference(Shown(emulator), after, kColumns, kRows).empty()) {
       ++run.wrong;
     }
     run.bytes.push_back(stream.bytes.size());

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "emulator.h"
+
 namespace bench {
 
 namespace {
@@ -69,24 +71,7 @@ void Recorder::CloseFlush() {
   open_ = false;
   flushes_.back().bytes = seen_ - flushStart_;
   if (!keepScreens_) return;
-  ShownScreen shown;
-  const int columns = session_.Columns();
-  const int rows = session_.Rows();
-  shown.cells.resize(static_cast<std::size_t>(columns * rows));
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const e2e::CellView cell = session_.Cell(column, row);
-      ShownCell& out = shown.cells[static_cast<std::size_t>(row * columns + column)];
-      out.text = cell.text;
-      out.foreground = cell.foreground.isDefault ? -1 : cell.foreground.index;
-      out.background = cell.background.isDefault ? -1 : cell.background.index;
-    }
-  }
-  const e2e::Position cursor = session_.Cursor();
-  shown.cursorColumn = cursor.column;
-  shown.cursorRow = cursor.row;
-  shown.cursorVisible = session_.CursorVisible();
-  screens_.push_back(std::move(shown));
+  screens_.push_back(Shown(session_.Shown()));
 }
 
 void Recorder::PumpFor(int ms) {

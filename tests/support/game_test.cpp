@@ -11,7 +11,7 @@ namespace testsupport {
 
 static_assert(kStartColours == console::kStartAttribute);
 
-void GameTest::SetUp() {
+void GameTest::StartFresh() {
   StartFreshGame(&terminal_);
 }
 

@@ -1,6 +1,7 @@
 // The fixture for scripted-game tests: every test starts a fresh game (fresh game
 // variables, fresh console layer and screen model) on a 120 x 30 ScriptedTerminal,
-// then reads the screen model's cells and the game variables.
+// then reads the screen model's cells and the game variables. A test that plays a
+// table of cases starts each row with StartFresh, as the test itself was started.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,8 +21,14 @@ inline constexpr std::uint16_t kStartColours = 0x07;
 
 class GameTest : public ::testing::Test {
  protected:
-  void SetUp() override;
+  void SetUp() override { StartFresh(); }
   void TearDown() override;
+
+  // A new game on the same terminal: the game variables, the console layer and the
+  // screen model as at start. The terminal keeps its size, its capabilities, its
+  // output and what is left of its script. A fixture that prepares every game (a
+  // hero's name, a colour) overrides this and calls it first.
+  virtual void StartFresh();
 
   // Replaces the remaining input with these chunks (see ScriptedTerminal).
   void Script(std::vector<std::string> chunks);

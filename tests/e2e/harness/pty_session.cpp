@@ -1,6 +1,6 @@
 // The pseudo-terminal session behind the end-to-end tests: openpty with the window
-// size, a child that makes the slave its controlling terminal, libvterm fed from the
-// master, and the modes read through a slave descriptor kept open by the session.
+// size, a child that makes the slave its controlling terminal, the emulator fed from
+// the master, and the modes read through a slave descriptor kept open by the session.
 #include "harness/pty_session.h"
 
 #include <errno.h>
@@ -13,14 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
-#include <vterm.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-
-#include "harness/utf8.h"
 
 extern char** environ;
 
@@ -28,22 +25,6 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Colour ToColour(const VTermColor& colour, bool foreground) {
-  Colour result;
-  bool isDefault =
-      foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
-  if (isDefault) return result;
-  result.isDefault = false;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) {
-    result.index = colour.indexed.idx;
-  } else {
-    result.red = colour.rgb.red;
-    result.green = colour.rgb.green;
-    result.blue = colour.rgb.blue;
-  }
-  return result;
-}
 
 void ReadPipeInto(int& fd, std::string& into) {
   if (fd < 0) return;
@@ -86,58 +67,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
   return env;
 }
 
-// Keeps the cursor's visibility and the screen in use, as the emulator reports them.
-int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
-  auto* props = static_cast<TermProps*>(user);
-  if (prop == VTERM_PROP_CURSORVISIBLE) props->cursorVisible = value->boolean != 0;
-  if (prop == VTERM_PROP_ALTSCREEN) props->alternateScreen = value->boolean != 0;
-  return 1;
-}
-
-std::string DescribeColour(const Colour& colour) {
-  if (colour.isDefault) return "default";
-  if (colour.index >= 0) return std::to_string(colour.index);
-  char text[16];
-  std::snprintf(text, sizeof(text), "#%02x%02x%02x", colour.red, colour.green, colour.blue);
-  return text;
-}
-
-std::string DescribeCell(const CellView& cell) {
-  std::string text = "'" + (cell.text.empty() ? std::string("") : cell.text) + "' fg " +
-                     DescribeColour(cell.foreground) + " bg " + DescribeColour(cell.background);
-  if (cell.bold) text += " bold";
-  if (cell.underline) text += " underline";
-  if (cell.reverse) text += " reverse";
-  return text;
-}
-
 }  // namespace
-
-std::string Difference(const Snapshot& expected, const Snapshot& actual, int rows) {
-  if (expected.columns != actual.columns || expected.rows != actual.rows) {
-    return "size " + std::to_string(actual.columns) + "x" + std::to_string(actual.rows) +
-           " instead of " + std::to_string(expected.columns) + "x" + std::to_string(expected.rows);
-  }
-  const std::size_t compared =
-      rows < 0 ? expected.cells.size() : static_cast<std::size_t>(rows * expected.columns);
-  for (std::size_t i = 0; i < compared && i < expected.cells.size(); ++i) {
-    if (expected.cells[i] == actual.cells[i]) continue;
-    const int column = static_cast<int>(i) % expected.columns;
-    const int row = static_cast<int>(i) / expected.columns;
-    return "cell " + std::to_string(column) + "," + std::to_string(row) + ": " +
-           DescribeCell(actual.cells[i]) + " instead of " + DescribeCell(expected.cells[i]);
-  }
-  if (rows >= 0) return "";
-  if (expected.cursor != actual.cursor) {
-    return "cursor at " + std::to_string(actual.cursor.column) + "," +
-           std::to_string(actual.cursor.row) + " instead of " +
-           std::to_string(expected.cursor.column) + "," + std::to_string(expected.cursor.row);
-  }
-  if (expected.cursorVisible != actual.cursorVisible) {
-    return actual.cursorVisible ? "cursor shown" : "cursor hidden";
-  }
-  return "";
-}
 
 bool ExitResult::Exited(int code) const {
   return exited && WIFEXITED(status) && WEXITSTATUS(status) == code;
@@ -170,38 +100,53 @@ std::string ExitResult::Describe() const {
   return text;
 }
 
+// The descriptors the child starts with, open in the parent until the fork: the
+// terminal's slave side, the second terminal's, and both ends of each pipe asked for.
+struct PtySession::ChildEnds {
+  int terminal = -1;
+  int otherTerminal = -1;
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+};
+
+namespace {
+
+// The child, between fork and exec: a session of its own with the slave as
+// controlling terminal, the signals as a shell would hand them over, no core files in
+// the build tree, and the standard streams the options asked for.
+[[noreturn]] void RunChild(const std::string& program, char* const argv[], char* const envp[],
+                           const std::vector<int>& ignoredSignals, int terminal, int otherTerminal,
+                           int in, int out, int err) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signo = 1; signo < NSIG; ++signo) signal(signo, SIG_DFL);
+  for (int signo : ignoredSignals) signal(signo, SIG_IGN);
+  struct rlimit noCore {
+    0, 0
+  };
+  setrlimit(RLIMIT_CORE, &noCore);
+  if (login_tty(terminal) != 0) _exit(126);
+  if (in >= 0) dup2(in, STDIN_FILENO);
+  if (out >= 0) dup2(out, STDOUT_FILENO);
+  if (otherTerminal >= 0) dup2(otherTerminal, STDOUT_FILENO);
+  if (err >= 0) dup2(err, STDERR_FILENO);
+  execve(program.c_str(), argv, envp);
+  _exit(127);
+}
+
+}  // namespace
+
 PtySession::PtySession(const std::string& program, SessionOptions options)
-    : columns_(options.columns), rows_(options.rows) {
-  struct winsize size {};
-  size.ws_col = static_cast<unsigned short>(columns_);
-  size.ws_row = static_cast<unsigned short>(rows_);
-  int childSide = -1;
-  if (openpty(&master_, &childSide, nullptr, nullptr, &size) != 0) {
-    throw std::runtime_error("openpty failed");
-  }
-  if (options.adjustModes) {
-    struct termios modes;
-    tcgetattr(childSide, &modes);
-    options.adjustModes(modes);
-    tcsetattr(childSide, TCSANOW, &modes);
-  }
-  tcgetattr(childSide, &modesAtStart_);
-  slave_ = fcntl(childSide, F_DUPFD_CLOEXEC, 3);
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  int otherSide = -1;
-  if (options.stdoutToOtherTerminal) {
-    if (openpty(&otherMaster_, &otherSide, nullptr, nullptr, &size) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    fcntl(otherMaster_, F_SETFD, FD_CLOEXEC);
-    fcntl(otherSide, F_SETFD, FD_CLOEXEC);
-  }
+    : emulator_(options.columns, options.rows,
+                EmulatorOptions{options.alternateScreen, options.lightTheme}) {
+  emulator_.Feed(options.screenBefore);
+  Spawn(program, options);
+}
 
-  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-  if (options.stdinFromPipe && pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (options.stdoutToPipe && pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (options.stderrToPipe && pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-
+void PtySession::Spawn(const std::string& program, const SessionOptions& options) {
+  ChildEnds child = OpenChildEnds(options);
   std::vector<std::string> args;
   args.push_back(program);
   for (const std::string& arg : options.args) args.push_back(arg);
@@ -215,65 +160,68 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    // The child: a session of its own with the slave as controlling terminal, the
-    // signals as a shell would hand them over, and no core files in the build tree.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signo = 1; signo < NSIG; ++signo) signal(signo, SIG_DFL);
-    for (int signo : options.ignoredSignals) signal(signo, SIG_IGN);
-    struct rlimit noCore {
-      0, 0
-    };
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (login_tty(childSide) != 0) _exit(126);
-    if (inPipe[0] >= 0) dup2(inPipe[0], STDIN_FILENO);
-    if (outPipe[1] >= 0) dup2(outPipe[1], STDOUT_FILENO);
-    if (otherSide >= 0) dup2(otherSide, STDOUT_FILENO);
-    if (errPipe[1] >= 0) dup2(errPipe[1], STDERR_FILENO);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    RunChild(program, argv.data(), envp.data(), options.ignoredSignals, child.terminal,
+             child.otherTerminal, child.in[0], child.out[1], child.err[1]);
   }
-  close(childSide);
-  if (otherSide >= 0) {
-    close(otherSide);
+  KeepParentEnds(child);
+}
+
+// The pseudo-terminal at the window's size, its modes as the test wants them and
+// recorded, a slave descriptor of the session's own for reading them later; the
+// second terminal and the pipes when asked for. All close on exec.
+PtySession::ChildEnds PtySession::OpenChildEnds(const SessionOptions& options) {
+  ChildEnds child;
+  struct winsize size {};
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  if (openpty(&master_, &child.terminal, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  if (options.adjustModes) {
+    struct termios modes;
+    tcgetattr(child.terminal, &modes);
+    options.adjustModes(modes);
+    tcsetattr(child.terminal, TCSANOW, &modes);
+  }
+  tcgetattr(child.terminal, &modesAtStart_);
+  slave_ = fcntl(child.terminal, F_DUPFD_CLOEXEC, 3);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  if (options.stdoutToOtherTerminal) {
+    if (openpty(&otherMaster_, &child.otherTerminal, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    fcntl(otherMaster_, F_SETFD, FD_CLOEXEC);
+    fcntl(child.otherTerminal, F_SETFD, FD_CLOEXEC);
+  }
+  if (options.stdinFromPipe && pipe2(child.in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.stdoutToPipe && pipe2(child.out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.stderrToPipe && pipe2(child.err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  return child;
+}
+
+// After the fork: the child's ends closed, the session's own ends of the pipes and the
+// terminals kept, each read without blocking.
+void PtySession::KeepParentEnds(ChildEnds& child) {
+  close(child.terminal);
+  if (child.otherTerminal >= 0) {
+    close(child.otherTerminal);
     fcntl(otherMaster_, F_SETFL, O_NONBLOCK);
   }
-  if (inPipe[0] >= 0) {
-    close(inPipe[0]);
-    close(inPipe[1]);  // the child reads end of input at once
+  if (child.in[0] >= 0) {
+    close(child.in[0]);
+    close(child.in[1]);  // the child reads end of input at once
   }
-  if (outPipe[1] >= 0) {
-    close(outPipe[1]);
-    outPipe_ = outPipe[0];
+  if (child.out[1] >= 0) {
+    close(child.out[1]);
+    outPipe_ = child.out[0];
     fcntl(outPipe_, F_SETFL, O_NONBLOCK);
   }
-  if (errPipe[1] >= 0) {
-    close(errPipe[1]);
-    errPipe_ = errPipe[0];
+  if (child.err[1] >= 0) {
+    close(child.err[1]);
+    errPipe_ = child.err[0];
     fcntl(errPipe_, F_SETFL, O_NONBLOCK);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-
-  vt_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vt_, 1);
-  screen_ = vterm_obtain_screen(vt_);
-  knowsAlternateScreen_ = options.alternateScreen;
-  if (knowsAlternateScreen_) vterm_screen_enable_altscreen(screen_, 1);
-  static VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks all{};
-    all.settermprop = OnTermProp;
-    return all;
-  }();
-  vterm_screen_set_callbacks(screen_, &callbacks, &props_);
-  if (options.lightTheme) {
-    VTermColor black, white;
-    vterm_color_rgb(&black, 0, 0, 0);
-    vterm_color_rgb(&white, 255, 255, 255);
-    vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
-  }
-  vterm_screen_reset(screen_, 1);
-  FeedEmulator(options.screenBefore.data(), options.screenBefore.size());
 }
 
 PtySession::~PtySession() {
@@ -288,7 +236,6 @@ PtySession::~PtySession() {
   if (outPipe_ >= 0) close(outPipe_);
   if (errPipe_ >= 0) close(errPipe_);
   if (otherMaster_ >= 0) close(otherMaster_);
-  if (vt_ != nullptr) vterm_free(vt_);
 }
 
 void PtySession::Send(std::string_view bytes) {
@@ -307,37 +254,7 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::Feed(const char* data, std::size_t size) {
   output_.append(data, size);
-  FeedEmulator(data, size);
-}
-
-void PtySession::FeedEmulator(const char* data, std::size_t size) {
-  if (knowsAlternateScreen_) {
-    vterm_input_write(vt_, data, size);
-    return;
-  }
-  // Without an alternate screen the switches are dropped whole, even when one is
-  // split between two reads.
-  static constexpr std::string_view kSwitch = "\x1b[?1049";
-  std::string bytes = held_ + std::string(data, size);
-  held_.clear();
-  for (std::size_t at = 0; (at = bytes.find(kSwitch, at)) != std::string::npos;) {
-    const std::size_t end = at + kSwitch.size();
-    if (end >= bytes.size()) break;
-    if (bytes[end] == 'h' || bytes[end] == 'l') {
-      bytes.erase(at, kSwitch.size() + 1);
-    } else {
-      ++at;
-    }
-  }
-  std::size_t shown = bytes.size();
-  for (std::size_t length = std::min(kSwitch.size(), bytes.size()); length > 0; --length) {
-    if (bytes.compare(bytes.size() - length, length, kSwitch.substr(0, length)) == 0) {
-      held_ = bytes.substr(bytes.size() - length);
-      shown -= length;
-      break;
-    }
-  }
-  vterm_input_write(vt_, bytes.data(), shown);
+  emulator_.Feed(std::string_view(data, size));
 }
 
 bool PtySession::TakesOutput() const {
@@ -345,20 +262,6 @@ bool PtySession::TakesOutput() const {
     slave_, POLLOUT, 0
   };
   return slave_ >= 0 && poll(&fd, 1, 0) == 1 && (fd.revents & POLLOUT) != 0;
-}
-
-Snapshot PtySession::Take() const {
-  Snapshot snapshot;
-  snapshot.columns = columns_;
-  snapshot.rows = rows_;
-  for (int row = 0; row < rows_; ++row) {
-    for (int column = 0; column < columns_; ++column) {
-      snapshot.cells.push_back(Cell(column, row));
-    }
-  }
-  snapshot.cursor = Cursor();
-  snapshot.cursorVisible = props_.cursorVisible;
-  return snapshot;
 }
 
 void PtySession::Pump(milliseconds wait) {
@@ -410,74 +313,8 @@ bool PtySession::WaitForTextAnywhere(std::string_view text, milliseconds timeout
   return WaitFor([&] { return ScreenContains(text); }, timeout);
 }
 
-CellView PtySession::Cell(int column, int row) const {
-  CellView view;
-  VTermScreenCell cell;
-  VTermPos pos{row, column};
-  if (column < 0 || row < 0 || column >= columns_ || row >= rows_ ||
-      vterm_screen_get_cell(screen_, pos, &cell) == 0) {
-    return view;
-  }
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    AppendUtf8(view.text, cell.chars[i]);
-  }
-  view.foreground = ToColour(cell.fg, true);
-  view.background = ToColour(cell.bg, false);
-  view.bold = cell.attrs.bold != 0;
-  view.underline = cell.attrs.underline != 0;
-  view.reverse = cell.attrs.reverse != 0;
-  return view;
-}
-
-std::string PtySession::Text(int column, int row, int length) const {
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    std::string cell = Cell(column + i, row).text;
-    text += cell.empty() ? std::string(" ") : cell;
-  }
-  return text;
-}
-
-std::string PtySession::Row(int row) const {
-  return Text(0, row, columns_);
-}
-
-std::string PtySession::Screen() const {
-  std::string all;
-  for (int row = 0; row < rows_; ++row) {
-    if (row > 0) all += '\n';
-    all += Row(row);
-  }
-  return all;
-}
-
-bool PtySession::ScreenContains(std::string_view text) const {
-  for (int row = 0; row < rows_; ++row) {
-    if (Row(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-Position PtySession::Cursor() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-  return Position{pos.col, pos.row};
-}
-
-bool PtySession::PenIsDefault() const {
-  VTermState* state = vterm_obtain_state(vt_);
-  VTermValue foreground, background, reverse;
-  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
-  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
-  vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &reverse);
-  return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) &&
-         VTERM_COLOR_IS_DEFAULT_BG(&background.color) && reverse.boolean == 0;
-}
-
 void PtySession::Resize(int columns, int rows) {
-  columns_ = columns;
-  rows_ = rows;
-  vterm_set_size(vt_, rows, columns);
+  emulator_.Resize(columns, rows);
   struct winsize size {};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);

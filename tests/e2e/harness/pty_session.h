@@ -1,5 +1,5 @@
 // Runs a program (the game, or a shell that starts it) in a pseudo-terminal of a set
-// size and reads the screen back through a terminal emulator (libvterm). Used by the
+// size and reads the screen back through the harness's terminal emulator. Used by the
 // end-to-end tests, the benchmarks and the screenshot tool, all in real time.
 //
 // A PtySession owns one child process and its terminal:
@@ -22,56 +22,11 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "harness/emulator.h"
 
 namespace e2e {
 
 using std::chrono::milliseconds;
-
-// A cell colour as the emulator holds it: the terminal's own (default) colour, one of
-// the 256 indexed colours, or a direct RGB colour (index -1).
-struct Colour {
-  bool isDefault = true;
-  int index = -1;
-  unsigned char red = 0, green = 0, blue = 0;
-  bool operator==(const Colour&) const = default;
-};
-
-struct CellView {
-  std::string text;  // the cell's characters in UTF-8; empty when never written
-  Colour foreground;
-  Colour background;
-  bool bold = false;
-  bool underline = false;
-  bool reverse = false;
-  bool operator==(const CellView&) const = default;
-};
-
-struct Position {
-  int column = 0;
-  int row = 0;
-  bool operator==(const Position&) const = default;
-};
-
-// Everything the emulator shows at one moment: every cell and the cursor.
-struct Snapshot {
-  int columns = 0;
-  int rows = 0;
-  std::vector<CellView> cells;  // row by row
-  Position cursor;
-  bool cursorVisible = true;
-};
-
-// What the emulator reports of its state apart from the cells.
-struct TermProps {
-  bool cursorVisible = true;
-  bool alternateScreen = false;
-};
-
-// "" when both show the same; else the first difference, for a failure message.
-// With `rows`, only the cells of the top `rows` rows count, not the cursor.
-std::string Difference(const Snapshot& expected, const Snapshot& actual, int rows = -1);
 
 struct ExitResult {
   bool exited = false;      // reaped before the deadline
@@ -146,20 +101,22 @@ class PtySession {
   // Whether the terminal would take a byte from the child now, without blocking.
   bool TakesOutput() const;
 
-  // The screen as the emulator shows it. Never-written cells read as ' '.
-  std::string Row(int row) const;
-  std::string Text(int column, int row, int length) const;
-  std::string Screen() const;  // all rows, joined by '\n'
-  bool ScreenContains(std::string_view text) const;
-  CellView Cell(int column, int row) const;
-  Position Cursor() const;
-  // Whether the colours the next character would get are the terminal's own.
-  bool PenIsDefault() const;
-  bool CursorVisible() const { return props_.cursorVisible; }
-  bool OnAlternateScreen() const { return props_.alternateScreen; }
-  Snapshot Take() const;
-  int Columns() const { return columns_; }
-  int Rows() const { return rows_; }
+  // The screen as the emulator shows it (see Emulator). Never-written cells read as ' '.
+  const Emulator& Shown() const { return emulator_; }
+  std::string Row(int row) const { return emulator_.Row(row); }
+  std::string Text(int column, int row, int length) const {
+    return emulator_.Text(column, row, length);
+  }
+  std::string Screen() const { return emulator_.Screen(); }
+  bool ScreenContains(std::string_view text) const { return emulator_.ScreenContains(text); }
+  CellView Cell(int column, int row) const { return emulator_.Cell(column, row); }
+  Position Cursor() const { return emulator_.Cursor(); }
+  bool PenIsDefault() const { return emulator_.PenIsDefault(); }
+  bool CursorVisible() const { return emulator_.CursorVisible(); }
+  bool OnAlternateScreen() const { return emulator_.OnAlternateScreen(); }
+  Snapshot Take() const { return emulator_.Take(); }
+  int Columns() const { return emulator_.Columns(); }
+  int Rows() const { return emulator_.Rows(); }
 
   // Every byte the child wrote to the terminal so far.
   const std::string& Output() const { return output_; }
@@ -189,8 +146,13 @@ class PtySession {
   ExitResult WaitExit(milliseconds timeout);
 
  private:
+  // The descriptors of the child's side, kept until the child is forked.
+  struct ChildEnds;
+  // Opens the terminal (and the second one, and the pipes) and starts the program on it.
+  void Spawn(const std::string& program, const SessionOptions& options);
+  ChildEnds OpenChildEnds(const SessionOptions& options);
+  void KeepParentEnds(ChildEnds& child);
   void Feed(const char* data, std::size_t size);
-  void FeedEmulator(const char* data, std::size_t size);
   void Drain();
 
   pid_t pid_ = -1;
@@ -201,13 +163,7 @@ class PtySession {
   int otherMaster_ = -1;     // the second terminal's master (stdoutToOtherTerminal)
   bool masterDone_ = false;  // EIO seen or closed
   bool reading_ = true;
-  TermProps props_;
-  bool knowsAlternateScreen_ = true;
-  std::string held_;  // a possible start of a screen switch, held for the next read
-  int columns_;
-  int rows_;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  Emulator emulator_;
   std::string output_;
   std::string pipedOut_;
   std::string pipedErr_;

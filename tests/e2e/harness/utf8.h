@@ -1,5 +1,6 @@
-// A code point as UTF-8, for reading back what libvterm shows in a cell: the harness
-// and the bench's emulator both turn its cells into text this way.
+// A code point as UTF-8, for reading back what libvterm shows in a cell: the harness's
+// emulator turns its cells into text this way, and the renderer's tests the glyphs
+// they expect.
 #pragma once
 
 #include <cstdint>

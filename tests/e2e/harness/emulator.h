@@ -1,0 +1,112 @@
+// The one terminal emulator the tests and the bench read screens through (libvterm):
+// fed the bytes a program wrote, it tells what a terminal would show. A PtySession
+// feeds one from its pseudo-terminal; the renderer's tests feed one the renderer's
+// output directly; the bench replays its recorded and yardstick streams into one.
+//
+//   e2e::Emulator emulator(120, 30);
+//   emulator.Feed(bytes);
+//   emulator.Row(4), emulator.Cell(10, 4).background, emulator.Take()
+//
+// Coordinates are 0-based (column, row), as in the game.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// A cell colour as the emulator holds it: the terminal's own (default) colour, one of
+// the 256 indexed colours, or a direct RGB colour (index -1).
+struct Colour {
+  bool isDefault = true;
+  int index = -1;
+  unsigned char red = 0, green = 0, blue = 0;
+  bool operator==(const Colour&) const = default;
+};
+
+struct CellView {
+  std::string text;  // the cell's characters in UTF-8; empty when never written
+  Colour foreground;
+  Colour background;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool operator==(const CellView&) const = default;
+};
+
+struct Position {
+  int column = 0;
+  int row = 0;
+  bool operator==(const Position&) const = default;
+};
+
+// Everything the emulator shows at one moment: every cell and the cursor.
+struct Snapshot {
+  int columns = 0;
+  int rows = 0;
+  std::vector<CellView> cells;  // row by row
+  Position cursor;
+  bool cursorVisible = true;
+};
+
+// "" when both show the same; else the first difference, for a failure message.
+// With `rows`, only the cells of the top `rows` rows count, not the cursor.
+std::string Difference(const Snapshot& expected, const Snapshot& actual, int rows = -1);
+
+// What the emulator reports of its state apart from the cells.
+struct TermProps {
+  bool cursorVisible = true;
+  bool alternateScreen = false;
+};
+
+struct EmulatorOptions {
+  // false: the emulator knows no alternate screen, as the Linux console: the switch
+  // sequences never reach it.
+  bool alternateScreen = true;
+  // Black text on white as the terminal's own colours, instead of libvterm's grey on
+  // black: a cell left in them shows as a white patch in the game's black window.
+  bool lightTheme = false;
+};
+
+class Emulator {
+ public:
+  Emulator(int columns, int rows, EmulatorOptions options = {});
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // Plays bytes as the terminal receives them; a sequence may be split between calls.
+  void Feed(std::string_view bytes);
+  // A new window size, as the terminal's user gives it.
+  void Resize(int columns, int rows);
+
+  // Never-written cells read as ' ' in the text.
+  CellView Cell(int column, int row) const;
+  std::string Text(int column, int row, int length) const;
+  std::string Row(int row) const;
+  std::string Screen() const;  // all rows, joined by '\n'
+  bool ScreenContains(std::string_view text) const;
+  Position Cursor() const;
+  bool CursorVisible() const { return props_.cursorVisible; }
+  bool OnAlternateScreen() const { return props_.alternateScreen; }
+  // Whether the colours the next character would get are the terminal's own.
+  bool PenIsDefault() const;
+  Snapshot Take() const;
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+
+ private:
+  int columns_;
+  int rows_;
+  bool knowsAlternateScreen_;
+  TermProps props_;
+  std::string held_;  // a possible start of a screen switch, held for the next Feed
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+}  // namespace e2e

@@ -4,20 +4,14 @@
 #include <cstring>
 
 #include "console/code_page.h"
-#include "console/digits.h"
+#include "console/escape_codes.h"
 #include "console/notice.h"
 
 namespace console {
 
 namespace {
 
-constexpr char kSyncBegin[] = "\x1b[?2026h";
-constexpr char kSyncEnd[] = "\x1b[?2026l";
-constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr std::size_t kSyncBeginSize = sizeof(kSyncBegin) - 1;
-constexpr std::size_t kCursorSize = sizeof(kHideCursor) - 1;
-static_assert(kOutputHead == kSyncBeginSize + kCursorSize);
+static_assert(kOutputHead == TextSize(kSyncBegin) + TextSize(kHideCursor));
 
 // A large flush is a new picture: it goes out inside the synchronized-output marks,
 // and a cursor that is shown (a line being read) is out of sight while it is drawn.
@@ -31,12 +25,12 @@ void Send(Renderer& r, Terminal& terminal) {
   if (StartsLarge(r)) {
     // A first piece is large by definition.
     if (r.cursorShown == 1) {
-      start -= kCursorSize;
-      std::memcpy(r.out + start, kHideCursor, kCursorSize);
+      start -= TextSize(kHideCursor);
+      PutText(r.out + start, kHideCursor);
       r.cursorShown = 0;
     }
-    start -= kSyncBeginSize;
-    std::memcpy(r.out + start, kSyncBegin, kSyncBeginSize);
+    start -= TextSize(kSyncBegin);
+    PutText(r.out + start, kSyncBegin);
   }
   terminal.Write(r.out + start, r.used - start);
   r.used = kOutputHead;
@@ -44,155 +38,20 @@ void Send(Renderer& r, Terminal& terminal) {
 }
 
 void Append(Renderer& r, Terminal& terminal, const char* data, std::size_t size) {
-  if (r.used + size > kOutputCapacity - (sizeof(kSyncEnd) - 1)) Send(r, terminal);
+  if (r.used + size > kOutputCapacity - TextSize(kSyncEnd)) Send(r, terminal);
   std::memcpy(r.out + r.used, data, size);
   r.used += size;
 }
 
-// Decimal digits of a number into `out`; returns the length.
-std::size_t Digits(int value, char* out) {
-  return static_cast<std::size_t>(AppendDecimal(out, static_cast<std::uint32_t>(value)) - out);
-}
-
-// "ESC [ n X", with n left out when it is 1.
-std::size_t Sequence(int n, char final, char* out) {
-  std::size_t len = 0;
-  out[len++] = '\x1b';
-  out[len++] = '[';
-  if (n != 1) len += Digits(n, out + len);
-  out[len++] = final;
-  return len;
-}
-
-// Console colour bits (blue 1, green 2, red 4) to ANSI colour bits (red 1, green 2,
-// blue 4).
-int AnsiColour(int nibble) {
-  return ((nibble & 1) << 2) | (nibble & 2) | ((nibble & 4) >> 2);
-}
-
-// The SGR code of one colour: foreground 30-37 or 90-97, background 40-47 or 100-107.
-int ColourCode(int nibble, bool background) {
-  return ((nibble & 8) ? 90 : 30) + (background ? 10 : 0) + AnsiColour(nibble & 7);
-}
-
-// The SGR that takes the terminal from attribute `from` (-1: unknown) to `to`, which
-// differ. Only the colours that change are sent, except where the change has to start
-// from a reset: the Linux console draws a bright foreground as bold and a bright
-// background as blink, and a later 30-37 or 40-47 clears neither, so dropping from
-// bright to normal, or back to the terminal's own colours, resets everything first.
-std::size_t Sgr(int from, std::uint16_t to, char* out) {
-  if (to == kTerminalColours) {
-    std::memcpy(out, "\x1b[0m", 4);
-    return 4;
-  }
-  const int fg = to & 0x0F;
-  const int bg = (to >> 4) & 0x0F;
-  // After a reset the terminal has its own colours and nothing else, so both colours
-  // follow without another 0.
-  bool sendFg = true;
-  bool sendBg = true;
-  bool reset = from < 0;
-  if (from >= 0 && from != kTerminalColours) {
-    const int oldFg = from & 0x0F;
-    const int oldBg = (from >> 4) & 0x0F;
-    reset = ((oldFg & 8) && !(fg & 8)) || ((oldBg & 8) && !(bg & 8));
-    sendFg = reset || fg != oldFg;
-    sendBg = reset || bg != oldBg;
-  }
-  std::size_t len = 0;
-  out[len++] = '\x1b';
-  out[len++] = '[';
-  if (reset) {
-    out[len++] = '0';
-    out[len++] = ';';
-  }
-  if (sendFg) len += Digits(ColourCode(fg, false), out + len);
-  if (sendFg && sendBg) out[len++] = ';';
-  if (sendBg) len += Digits(ColourCode(bg, true), out + len);
-  out[len++] = 'm';
-  return len;
-}
-
-// "ESC [ row ; column H", the parts that are 1 left out: right whatever is known.
-std::size_t AbsoluteMove(int column, int row, char* out) {
-  std::size_t len = 0;
-  out[len++] = '\x1b';
-  out[len++] = '[';
-  if (row != 0 || column != 0) {
-    len += Digits(row + 1, out + len);
-    if (column != 0) {
-      out[len++] = ';';
-      len += Digits(column + 1, out + len);
-    }
-  }
-  out[len++] = 'H';
-  return len;
-}
-
-// From row `from` to `row`: line feeds for a few rows down, else CSI n B or CSI n A.
-// Raw mode has output processing off, so LF only moves down.
-std::size_t VerticalMove(int from, int row, char* out) {
-  const int down = row - from;
-  if (down > 0 && down <= 4) {
-    std::memset(out, '\n', static_cast<std::size_t>(down));
-    return static_cast<std::size_t>(down);
-  }
-  if (down > 0) return Sequence(down, 'B', out);
-  if (down < 0) return Sequence(-down, 'A', out);
-  return 0;
-}
-
-// From column `from` (-1: unknown) to `column` on the same row, the shortest of: a
-// CR (and CSI n C), the column-absolute CSI n G, and from a known column CSI n C, a
-// few backspaces (BS only moves left) or CSI n D.
-std::size_t HorizontalMove(int from, int column, char* out) {
-  if (from == column) return 0;
-  out[0] = '\r';
-  if (column == 0) return 1;
-  char best[16];
-  std::size_t len = 1 + Sequence(column, 'C', best + 1);
-  best[0] = '\r';
-  char other[16];
-  std::size_t otherLen = 2 + Digits(column + 1, other + 2);
-  other[0] = '\x1b';
-  other[1] = '[';
-  other[otherLen++] = 'G';
-  const auto keep = [&] {
-    if (otherLen >= len) return;
-    len = otherLen;
-    std::memcpy(best, other, len);
-  };
-  keep();
-  if (from >= 0 && column > from) {
-    otherLen = Sequence(column - from, 'C', other);
-  } else if (from >= 0 && from - column <= 3) {
-    otherLen = static_cast<std::size_t>(from - column);
-    std::memset(other, '\b', otherLen);
-  } else if (from >= 0) {
-    otherLen = Sequence(from - column, 'D', other);
-  }
-  if (from >= 0) keep();
-  std::memcpy(out, best, len);
-  return len;
-}
-
-// The shortest way from where the terminal's cursor is to (column, row): the
-// absolute move, or the vertical and horizontal moves from a known row.
-std::size_t CursorMove(const Renderer& r, int column, int row, char* out) {
-  const std::size_t absolute = AbsoluteMove(column, row, out);
-  if (r.cursorRow < 0) return absolute;
-  char relative[32];
-  const std::size_t vertical = VerticalMove(r.cursorRow, row, relative);
-  const std::size_t len = vertical + HorizontalMove(r.cursorColumn, column, relative + vertical);
-  if (len >= absolute) return absolute;
-  std::memcpy(out, relative, len);
-  return len;
+template <std::size_t N>
+void Append(Renderer& r, Terminal& terminal, const char (&text)[N]) {
+  Append(r, terminal, text, TextSize(text));
 }
 
 void MoveTo(Renderer& r, Terminal& terminal, int column, int row) {
   if (r.cursorColumn == column && r.cursorRow == row) return;
   char move[32];
-  Append(r, terminal, move, CursorMove(r, column, row, move));
+  Append(r, terminal, move, ShortestMove(r.cursorColumn, r.cursorRow, column, row, move));
   r.cursorColumn = column;
   r.cursorRow = row;
 }
@@ -222,7 +81,8 @@ bool FillGap(Renderer& r, Terminal& terminal, const Cell* sent, int column, int 
   if (r.cursorRow != row || r.cursorColumn < 0 || column <= r.cursorColumn) return false;
   char text[32];
   const int gap = column - r.cursorColumn;
-  if (static_cast<std::size_t>(gap) >= CursorMove(r, column, row, text)) return false;
+  if (static_cast<std::size_t>(gap) >= ShortestMove(r.cursorColumn, r.cursorRow, column, row, text))
+    return false;
   for (int i = 0; i < gap; ++i) {
     const Cell& between = sent[r.cursorColumn + i];
     if (!Resendable(between, r.attribute)) return false;
@@ -263,10 +123,10 @@ void ForgetAll(Renderer& r, int rows, int columns) {
 void ClearTerminal(Renderer& r, Terminal& terminal, WindowSize window) {
   Cell blank{' ', true, kTerminalColours};
   if (r.capabilities.backColourErase) {
-    Append(r, terminal, "\x1b[0;37;40m\x1b[H\x1b[2J", 17);
+    Append(r, terminal, kClearInBlack);
     blank = kBlankCell;
   } else {
-    Append(r, terminal, "\x1b[0m\x1b[H\x1b[2J", 11);
+    Append(r, terminal, kClearInOwnColours);
   }
   r.attribute = blank.attribute;
   r.cursorColumn = 0;
@@ -315,12 +175,6 @@ void ShowNotice(Renderer& r, Terminal& terminal, WindowSize window) {
   r.noticeShown = true;
   r.noticeSize = window;
   r.clearFirst = true;  // the picture comes back on a clean terminal
-}
-
-// The length of "ESC [ n X" with n left out when it is 1.
-std::size_t SequenceSize(int n) {
-  char out[16];
-  return Sequence(n, 'X', out);
 }
 
 // How many of `count` glyphs from `column` a repeat sends after the first. A repeat
@@ -409,11 +263,11 @@ int SendRun(Renderer& r, Terminal& terminal, const Cell& cell, int column, int c
   }
   char sequence[16];
   if (way == Way::kEraseBelow) {
-    Append(r, terminal, "\x1b[J", 3);
+    Append(r, terminal, kEraseBelow);
     return -1;
   }
   if (way == Way::kEraseLine) {
-    Append(r, terminal, "\x1b[K", 3);
+    Append(r, terminal, kEraseLine);
     return run;
   }
   if (way == Way::kEraseCharacters) {
@@ -509,7 +363,7 @@ int DrawStretch(Renderer& r, Terminal& terminal, const ScreenBuffer& screen, int
   const bool screenEnd = blank && lineEnd && AtTail(r, column, row, cell.attribute);
   if (screenEnd && ChangedBelow(r, screen, row, window.rows, columns)) {
     // One erase instead of this row's blanks and every changed row below.
-    Append(r, terminal, "\x1b[J", 3);
+    Append(r, terminal, kEraseBelow);
     return -1;
   }
   const int covered =
@@ -564,7 +418,7 @@ std::size_t SendCell(Renderer& r, Terminal* terminal, const Cell& cell, Place at
   char buffer[32];
   std::size_t cost = 0;
   if (r.cursorColumn != at.column || r.cursorRow != at.row) {
-    const std::size_t len = CursorMove(r, at.column, at.row, buffer);
+    const std::size_t len = ShortestMove(r.cursorColumn, r.cursorRow, at.column, at.row, buffer);
     if (terminal != nullptr) Append(r, *terminal, buffer, len);
     cost += len;
   }
@@ -692,7 +546,7 @@ bool DrawRowShortest(Renderer& r, const ScreenBuffer& screen, Terminal& terminal
   if (!FillGap(r, terminal, r.sent[row], first, row)) MoveTo(r, terminal, first, row);
   const int background = RowBackground(model, first, columns);
   SetAttribute(r, terminal, BlankAttribute(r, static_cast<std::uint16_t>(background << 4 | 0x07)));
-  Append(r, terminal, "\x1b[K", 3);
+  Append(r, terminal, kEraseLine);
   const Cell blank{' ', true, static_cast<std::uint16_t>(r.attribute)};
   std::fill(r.sent[row] + first, r.sent[row] + columns, blank);
   if (background != 0) r.lowestRow = std::max(r.lowestRow, row);
@@ -777,7 +631,7 @@ int CommonBackground(const ScreenBuffer& screen, int rows, int columns) {
 void ClearAndDraw(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, int rows,
                   int columns, int background, WindowSize window) {
   SetAttribute(r, terminal, BlankAttribute(r, static_cast<std::uint16_t>(background << 4 | 0x07)));
-  Append(r, terminal, "\x1b[2J", 4);
+  Append(r, terminal, kEraseWindow);
   const Cell blank{' ', true, static_cast<std::uint16_t>(r.attribute)};
   for (int row = 0; row < rows; ++row) std::fill(r.sent[row], r.sent[row] + columns, blank);
   if (background != 0) r.lowestRow = std::max(r.lowestRow, rows - 1);
@@ -839,14 +693,13 @@ void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
 void EndFlush(Renderer& r, Terminal& terminal, bool cursorWanted) {
   // The cursor marks where the line being read goes on. A large flush hides it at its
   // head (Send), so it is shown again at the end.
-  if (cursorWanted &&
-      (r.cursorShown != 1 || r.pieceSent || r.used - kOutputHead + kCursorSize > kSyncThreshold)) {
-    Append(r, terminal, kShowCursor, kCursorSize);
+  if (cursorWanted && (r.cursorShown != 1 || r.pieceSent ||
+                       r.used - kOutputHead + TextSize(kShowCursor) > kSyncThreshold)) {
+    Append(r, terminal, kShowCursor);
   }
   if (r.pieceSent || r.used - kOutputHead > kSyncThreshold) {
     // Append keeps room for the closing mark, so it goes out in the same write.
-    std::memcpy(r.out + r.used, kSyncEnd, sizeof(kSyncEnd) - 1);
-    r.used += sizeof(kSyncEnd) - 1;
+    r.used += PutText(r.out + r.used, kSyncEnd);
   }
   Send(r, terminal);
   if (cursorWanted) r.cursorShown = 1;
@@ -876,7 +729,7 @@ void FlushScreen(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
   const bool cursorWanted = screen.cursorVisible && !tooSmall;
   if (!cursorWanted && r.cursorShown != 0) {
     // Out of sight before anything is drawn.
-    Append(r, terminal, kHideCursor, kCursorSize);
+    Append(r, terminal, kHideCursor);
     r.cursorShown = 0;
   }
   if (tooSmall) {

@@ -17,10 +17,6 @@ namespace console {
 inline constexpr std::size_t kSyncThreshold = 256;
 inline constexpr std::size_t kOutputCapacity = 64 * 1024;
 
-// What an attribute on the terminal is after a reset (SGR 0): the terminal's own
-// colours, distinct from all 256 console attributes. The model never holds it.
-inline constexpr std::uint16_t kTerminalColours = 0x100;
-
 // Room kept free at the head of each flush's output for what a large flush starts
 // with: the synchronized-output mark and the hidden cursor.
 inline constexpr std::size_t kOutputHead = 14;

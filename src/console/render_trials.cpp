@@ -1,5 +1,7 @@
-// The changes that can be drawn two ways, where either may be shorter: the shorter is
-// kept.
+// The changes that can be drawn two ways, where either may be shorter: a few cells one
+// by one or row by row, a new picture mended or over a clear, a row as it is or
+// erased first. One trial draws both ways into the output, the second behind the
+// first, and keeps the shorter.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -11,10 +13,68 @@ namespace console::render {
 
 namespace {
 
+// --- The trial: a change drawn two ways, the shorter kept ---
+
+// A change drawn two ways into the output, the second behind the first, and the
+// shorter kept: the ways are compared by what they cost, not by an estimate. Both
+// ways leave the renderer's copy of the terminal showing the model, so apart from
+// their bytes they differ only in the pen they leave.
+struct Trial {
+  std::size_t start;  // where the first way begins in the output
+  Pen before;         // the pen both ways start from
+  std::size_t first;  // the first way's length, once it is drawn
+  Pen afterFirst;     // and the pen it left
+};
+
+// The first way starts here.
+Trial StartTrial(const Flush& f) {
+  return Trial{f.draft.used, f.known.pen, 0, Pen{}};
+}
+
+// The first way is drawn: the second starts from where the first started, when the
+// output holds `room` bytes more and none of it went out yet (what went out cannot be
+// taken back). False, and the first way stays, otherwise.
+bool StartSecondWay(Flush& f, Trial& trial, std::size_t room) {
+  trial.first = f.draft.used - trial.start;
+  if (f.draft.pieceSent || f.draft.used + room > kOutputCapacity) return false;
+  trial.afterFirst = f.known.pen;
+  f.known.pen = trial.before;
+  return true;
+}
+
+// The second way is drawn: the shorter of the two stays. Once a piece of the second
+// went out, the terminal shows the model its way.
+void KeepShorter(Flush& f, const Trial& trial) {
+  if (f.draft.pieceSent) return;
+  const std::size_t second = f.draft.used - trial.start - trial.first;
+  if (second < trial.first) {
+    std::memmove(f.draft.out + trial.start, f.draft.out + trial.start + trial.first, second);
+    f.draft.used = trial.start + second;
+  } else {
+    f.known.pen = trial.afterFirst;
+    f.draft.used = trial.start + trial.first;
+  }
+}
+
+// What was drawn since the trial started is taken back: one way drawn only to see
+// what it costs.
+std::size_t TakeBack(Flush& f, const Trial& trial) {
+  const std::size_t cost = f.draft.used - trial.start;
+  f.draft.used = trial.start;
+  f.known.pen = trial.before;
+  return cost;
+}
+
+// --- A few cells one by one ---
+
 struct Place {
   int column;
   int row;
 };
+
+// The bytes the few cells one by one may take behind the rows: each a move (at most
+// 14 bytes), its colours (11) and its glyph (3), and one more tried behind them.
+constexpr std::size_t kFewCellsRoom = (kFewCells + 1) * 32;
 
 // The cells of the window the terminal does not show as the model has them, when
 // there are at most kFewCells of them; -1 when there are more.
@@ -32,84 +92,78 @@ int FewChangedCells(const Flush& f, Place* out) {
   return count;
 }
 
-// The colours a cell is sent in.
-std::uint16_t AttributeFor(const Pen& pen, const Cell& cell) {
-  return IsBlank(cell.character) ? BlankAttribute(pen, cell.attribute) : cell.attribute;
-}
-
-// One cell sent on its own: the move there, its colours, its glyph. With `send` false
-// nothing is sent and only the cost is counted; `pen` learns where the cursor is and
-// what colours are set either way.
-std::size_t SendCell(Flush& f, Pen& pen, bool send, Place at) {
+// One cell drawn on its own: the cursor brought there, its colours (a blank needs only
+// its background), its glyph.
+void DrawCell(Flush& f, Place at) {
   const Cell& cell = f.screen.cells[at.row][at.column];
-  char buffer[kEscapeRoom];
-  std::size_t cost = 0;
-  if (pen.column != at.column || pen.row != at.row) {
-    const std::size_t len = ShortestMove(pen.column, pen.row, at.column, at.row, buffer);
-    if (send) Append(f, buffer, len);
-    cost += len;
-  }
-  const std::uint16_t attribute = AttributeFor(pen, cell);
-  if (pen.attribute != attribute) {
-    const std::size_t len = Sgr(pen.attribute, attribute, buffer);
-    if (send) Append(f, buffer, len);
-    cost += len;
-  }
-  pen.attribute = attribute;
-  const std::size_t glyph = EncodeGlyph(cell.character, buffer);
-  if (send) Append(f, buffer, glyph);
-  cost += glyph;
-  pen.column = at.column;
-  pen.row = at.row;
-  if (at.column + 1 == f.window.columns) {
-    pen.column = -1;
-    pen.row = -1;
-  } else if (glyph > 1) {
-    pen.column = -1;
-  } else {
-    pen.column = at.column + 1;
-  }
-  return cost;
+  MoveTo(f, at.column, at.row);
+  const bool blank = IsBlank(cell.character);
+  SetAttribute(f, blank ? BlankAttribute(f.known.pen, cell.attribute) : cell.attribute);
+  char glyph[4];
+  const std::size_t len = EncodeGlyph(cell.character, glyph);
+  Append(f, glyph, len);
+  AdvanceCursor(f, len, at.column + 1);
+  MarkDrawn(f, cell, at.row);
 }
 
-// Orders the few changed cells greedily, each time the one cheapest to send next
-// from where the last left the cursor and its colours; returns what they cost.
-std::size_t OrderCells(Flush& f, Place* cells, int count) {
-  Pen trial = f.known.pen;
-  std::size_t total = 0;
+// The cells one by one, each time the one that costs the fewest bytes from where the
+// last left the cursor and its colours: in the order that keeps one colour while it
+// can, where a sprite's colours otherwise alternate along each of its rows. What a
+// cell costs is seen by drawing it and taking it back.
+void DrawCells(Flush& f, Place* cells, int count) {
   for (int next = 0; next < count; ++next) {
     int best = next;
     std::size_t bestCost = 0;
     for (int i = next; i < count; ++i) {
-      Pen probe = trial;
-      const std::size_t cost = SendCell(f, probe, false, cells[i]);
+      const Trial probe = StartTrial(f);
+      DrawCell(f, cells[i]);
+      const std::size_t cost = TakeBack(f, probe);
       if (i == next || cost < bestCost) {
         best = i;
         bestCost = cost;
       }
     }
     std::swap(cells[next], cells[best]);
-    total += SendCell(f, trial, false, cells[next]);
+    DrawCell(f, cells[next]);
   }
-  return total;
 }
 
-// Two ways of one change were drawn one behind the other from `start`, the first
-// `first` bytes long and leaving the pen as `afterFirst`: the shorter is kept. Both
-// leave the renderer's copy of the terminal showing the model.
-void KeepShorter(Flush& f, const Pen& afterFirst, std::size_t start, std::size_t first) {
-  const std::size_t second = f.draft.used - start - first;
-  if (second < first) {
-    std::memmove(f.draft.out + start, f.draft.out + start + first, second);
-    f.draft.used = start + second;
-  } else {
-    f.known.pen = afterFirst;
-    f.draft.used = start + first;
-  }
-}
+// --- A row erased first ---
 
 // A changed row that costs this much or more is also tried erased first.
 constexpr std::size_t kErasedRowTrial = 16;
+// The erased way may take this much more than the plain one behind it.
+constexpr std::size_t kErasedRowRoom = 64;
+
+// The first column of the row the terminal does not show as the model has it
+// (f.columns: none).
+int FirstChange(const Flush& f, int row) {
+  const Cell* model = f.screen.cells[row];
+  int first = 0;
+  while (first < f.columns &&
+         (!model[first].written || LooksSame(model[first], f.known.sent[row][first]))) {
+    ++first;
+  }
+  return first;
+}
+
+// The row erased from its first change `first` to the window's edge in the background
+// most of its blanks there have, then given what is not that blank.
+void DrawRowErased(Flush& f, int row, int first) {
+  const int tailRow = f.draft.tailRow;
+  f.draft.tailRow = -1;  // this way erases this row only
+  if (!FillGap(f, row, first)) MoveTo(f, first, row);
+  const int background = CommonBackground(f, row, row + 1, first);
+  SetAttribute(f, BlankAttribute(f.known.pen, BlankIn(background)));
+  Append(f, kEraseLine);
+  const Cell blank{' ', true, static_cast<std::uint16_t>(f.known.pen.attribute)};
+  std::fill(f.known.sent[row] + first, f.known.sent[row] + f.columns, blank);
+  if (background != 0) f.known.pen.lowestRow = std::max(f.known.pen.lowestRow, row);
+  DrawRow(f, row);
+  f.draft.tailRow = tailRow;
+}
+
+// --- A new picture over a clear ---
 
 // Clears the window in `background` (an erase that fills with it) and draws the
 // picture over it.
@@ -128,80 +182,45 @@ void ClearAndDraw(Flush& f, int background) {
 
 // Where an erase fills with the background, a changed row may also be erased from its
 // first change to the window's edge and then given only what is not blank: a map's
-// row of trees with gaps between them, where the old picture had other glyphs. Both
-// ways are drawn into the output, the second behind the first, and the shorter kept
-// (both leave the renderer's copy of the row showing the model).
+// row of trees with gaps between them, where the old picture had other glyphs.
 bool DrawRowShortest(Flush& f, int row) {
-  const Cell* model = f.screen.cells[row];
-  int first = 0;
-  while (first < f.columns &&
-         (!model[first].written || LooksSame(model[first], f.known.sent[row][first]))) {
-    ++first;
-  }
-  const std::size_t start = f.draft.used;
-  const Pen before = f.known.pen;
+  const int first = FirstChange(f, row);
+  Trial trial = StartTrial(f);
   if (!DrawRow(f, row)) return false;
-  const std::size_t plain = f.draft.used - start;
-  if (!f.draft.capabilities.backColourErase || f.columns != f.window.columns ||
-      first >= f.columns || plain < kErasedRowTrial || f.draft.pieceSent ||
-      f.draft.used + plain + 64 > kOutputCapacity) {
-    return true;
+  const std::size_t plain = f.draft.used - trial.start;
+  const bool mayErase = f.draft.capabilities.backColourErase && f.columns == f.window.columns &&
+                        first < f.columns && plain >= kErasedRowTrial;
+  if (mayErase && StartSecondWay(f, trial, plain + kErasedRowRoom)) {
+    DrawRowErased(f, row, first);
+    KeepShorter(f, trial);
   }
-  const Pen afterPlain = f.known.pen;
-  f.known.pen = before;
-  const int tailRow = f.draft.tailRow;
-  f.draft.tailRow = -1;  // this way erases this row only
-  if (!FillGap(f, row, first)) MoveTo(f, first, row);
-  const int background = CommonBackground(f, row, row + 1, first);
-  SetAttribute(f, BlankAttribute(f.known.pen, BlankIn(background)));
-  Append(f, kEraseLine);
-  const Cell blank{' ', true, static_cast<std::uint16_t>(f.known.pen.attribute)};
-  std::fill(f.known.sent[row] + first, f.known.sent[row] + f.columns, blank);
-  if (background != 0) f.known.pen.lowestRow = std::max(f.known.pen.lowestRow, row);
-  DrawRow(f, row);
-  f.draft.tailRow = tailRow;
-  // Once a piece went out, the terminal shows the model the erasing way.
-  if (!f.draft.pieceSent) KeepShorter(f, afterPlain, start, plain);
   return true;
 }
 
-// The changes row by row, or, where only a few cells changed and that is shorter,
-// those cells one by one (`mayBeFew` false: more rows changed than that could be).
+// A flush that changes only a few cells (a hero's step, an arrow's move) can cost
+// fewer bytes sent cell by cell than row by row.
 void DrawChanges(Flush& f, bool mayBeFew) {
   Place few[kFewCells];
   const int fewCount = mayBeFew ? FewChangedCells(f, few) : -1;
-  const std::size_t fewCost = fewCount > 0 ? OrderCells(f, few, fewCount) : 0;
-  const std::size_t start = f.draft.used;
-  const Pen before = f.known.pen;
+  Trial trial = StartTrial(f);
   DrawRows(f);
-  if (fewCount > 0 && !f.draft.pieceSent && fewCost < f.draft.used - start) {
-    // The cells one by one are shorter: what was drawn row by row is taken back (the
-    // renderer's copy of the screen already shows the model either way).
-    f.draft.used = start;
-    f.known.pen = before;
-    for (int i = 0; i < fewCount; ++i) {
-      SendCell(f, f.known.pen, true, few[i]);
-      MarkDrawn(f, f.screen.cells[few[i].row][few[i].column], few[i].row);
-    }
+  if (fewCount > 0 && StartSecondWay(f, trial, kFewCellsRoom)) {
+    DrawCells(f, few, fewCount);
+    KeepShorter(f, trial);
   }
 }
 
-// A new picture drawn both ways, mending and clearing first, and the shorter kept.
-// Both leave the renderer's copy showing the model, so the second is drawn behind
-// the first in the output and only the bytes of the longer are dropped.
+// A new picture (a battle's, the forest's again) can be shorter drawn over a clear,
+// only what is not blank, than mended from the old one row by row. The clearing way
+// is tried only while the output holds both ways with room to spare.
 void DrawNewPicture(Flush& f, int changedRows) {
-  const std::size_t start = f.draft.used;
-  const Pen before = f.known.pen;
+  Trial trial = StartTrial(f);
   DrawChanges(f, changedRows <= kFewCells);
-  const std::size_t mended = f.draft.used - start;
-  // The clearing way is tried only while the output holds both ways with room to
-  // spare: what already went out cannot be taken back.
-  if (f.draft.pieceSent || f.draft.used + mended + kOutputCapacity / 4 > kOutputCapacity) return;
-  const Pen afterMending = f.known.pen;
-  f.known.pen = before;
-  ClearAndDraw(f, CommonBackground(f, 0, f.rows, 0));
-  // Once a piece went out, the terminal shows the model the clearing way.
-  if (!f.draft.pieceSent) KeepShorter(f, afterMending, start, mended);
+  const std::size_t mended = f.draft.used - trial.start;
+  if (StartSecondWay(f, trial, mended + kOutputCapacity / 4)) {
+    ClearAndDraw(f, CommonBackground(f, 0, f.rows, 0));
+    KeepShorter(f, trial);
+  }
 }
 
 }  // namespace console::render

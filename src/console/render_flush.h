@@ -53,11 +53,8 @@ void SetAttribute(Flush& f, std::uint16_t attribute);
 // The colours to send a blank of attribute `wanted` in: only its background shows,
 // so the foreground already set is kept when that makes the change shorter.
 std::uint16_t BlankAttribute(const Pen& pen, std::uint16_t wanted);
-
-// A blank of background `background` as an attribute: the foreground does not show.
-inline std::uint16_t BlankIn(int background) {
-  return static_cast<std::uint16_t>(background << 4 | 0x07);
-}
+// The colours set to those `cell` is sent in (a blank needs only its background).
+void SetColoursFor(Flush& f, const Cell& cell);
 
 // --- The cells and rows (render_rows.cpp) ---
 

@@ -10,9 +10,6 @@ namespace console::render {
 
 namespace {
 
-// The head of the output holds what a large flush starts with.
-static_assert(kOutputHead == TextSize(kSyncBegin) + TextSize(kHideCursor));
-
 // A large flush is a new picture: it goes out inside the synchronized-output marks,
 // and a cursor that is shown (a line being read) is out of sight while it is drawn.
 bool StartsLarge(const Draft& draft) {
@@ -71,6 +68,11 @@ std::uint16_t BlankAttribute(const Pen& pen, std::uint16_t wanted) {
   if (kept == pen.attribute) return kept;
   char sgr[kEscapeRoom];
   return Sgr(pen.attribute, kept, sgr) < Sgr(pen.attribute, wanted, sgr) ? kept : wanted;
+}
+
+void SetColoursFor(Flush& f, const Cell& cell) {
+  SetAttribute(
+      f, IsBlank(cell.character) ? BlankAttribute(f.known.pen, cell.attribute) : cell.attribute);
 }
 
 void SendRest(Flush& f) {

@@ -210,7 +210,7 @@ int DrawStretch(Flush& f, int row, int column) {
   const Cell& cell = model[column];
   Stretch s = StretchAt(f, row, column);
   if (!FillGap(f, row, column)) MoveTo(f, column, row);
-  SetAttribute(f, s.blank ? BlankAttribute(f.known.pen, cell.attribute) : cell.attribute);
+  SetColoursFor(f, cell);
   s.screenEnd = s.blank && s.lineEnd && AtTail(f.draft, column, row, cell.attribute);
   if (s.screenEnd && ChangedBelow(f, row)) {
     // One erase instead of this row's blanks and every changed row below.

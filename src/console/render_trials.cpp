@@ -97,8 +97,7 @@ int FewChangedCells(const Flush& f, Place* out) {
 void DrawCell(Flush& f, Place at) {
   const Cell& cell = f.screen.cells[at.row][at.column];
   MoveTo(f, at.column, at.row);
-  const bool blank = IsBlank(cell.character);
-  SetAttribute(f, blank ? BlankAttribute(f.known.pen, cell.attribute) : cell.attribute);
+  SetColoursFor(f, cell);
   char glyph[4];
   const std::size_t len = EncodeGlyph(cell.character, glyph);
   Append(f, glyph, len);
@@ -130,6 +129,13 @@ void DrawCells(Flush& f, Place* cells, int count) {
 
 // --- A row erased first ---
 
+// The colours set for an erase that fills with `background` (the foreground already
+// set kept where that is shorter); returns the blank the erase leaves.
+Cell SetEraseColours(Flush& f, int background) {
+  SetAttribute(f, BlankAttribute(f.known.pen, static_cast<std::uint16_t>(background << 4 | 0x07)));
+  return Cell{' ', true, static_cast<std::uint16_t>(f.known.pen.attribute)};
+}
+
 // A changed row that costs this much or more is also tried erased first.
 constexpr std::size_t kErasedRowTrial = 16;
 // The erased way may take this much more than the plain one behind it.
@@ -154,9 +160,8 @@ void DrawRowErased(Flush& f, int row, int first) {
   f.draft.tailRow = -1;  // this way erases this row only
   if (!FillGap(f, row, first)) MoveTo(f, first, row);
   const int background = CommonBackground(f, row, row + 1, first);
-  SetAttribute(f, BlankAttribute(f.known.pen, BlankIn(background)));
+  const Cell blank = SetEraseColours(f, background);
   Append(f, kEraseLine);
-  const Cell blank{' ', true, static_cast<std::uint16_t>(f.known.pen.attribute)};
   std::fill(f.known.sent[row] + first, f.known.sent[row] + f.columns, blank);
   if (background != 0) f.known.pen.lowestRow = std::max(f.known.pen.lowestRow, row);
   DrawRow(f, row);
@@ -168,9 +173,8 @@ void DrawRowErased(Flush& f, int row, int first) {
 // Clears the window in `background` (an erase that fills with it) and draws the
 // picture over it.
 void ClearAndDraw(Flush& f, int background) {
-  SetAttribute(f, BlankAttribute(f.known.pen, BlankIn(background)));
+  const Cell blank = SetEraseColours(f, background);
   Append(f, kEraseWindow);
-  const Cell blank{' ', true, static_cast<std::uint16_t>(f.known.pen.attribute)};
   for (int row = 0; row < f.rows; ++row) {
     std::fill(f.known.sent[row], f.known.sent[row] + f.columns, blank);
   }

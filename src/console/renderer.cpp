@@ -20,6 +20,7 @@ using render::RowChanged;
 using render::SendRest;
 using render::SetAttribute;
 
+// Every cell of the window unknown, so every written one is sent again.
 void ForgetAll(Flush& f) {
   for (int row = 0; row < f.rows; ++row) {
     for (int column = 0; column < f.columns; ++column) f.known.sent[row][column].written = false;
@@ -60,7 +61,7 @@ void ShowNotice(Flush& f) {
   }
   ClearTerminal(f);
   SetAttribute(f, kStartAttribute);
-  char text[96];
+  char text[kNoticeRoom];
   const std::size_t len = NoticeText(window, text);
   const std::size_t width = window.columns;
   std::size_t at = 0;

@@ -1,12 +1,16 @@
 // Brings the real terminal in line with the screen model: compares the model with
 // what was last sent and writes only the changed cells, in one Terminal::Write per
-// flush. console.cpp flushes when the player can look at the screen.
+// flush. console.cpp flushes when the player can look at the screen. The work is in
+// the renderer's own files behind render_flush.h: the output and the pen's moves and
+// colours (render_output.cpp), the row by row drawing (render_rows.cpp), the changes
+// drawn two ways and the shorter kept (render_trials.cpp), the escape sequences'
+// bytes (escape_codes.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "console/notice.h"
+#include "console/escape_codes.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 
@@ -19,7 +23,7 @@ inline constexpr std::size_t kOutputCapacity = 64 * 1024;
 
 // Room kept free at the head of each flush's output for what a large flush starts
 // with: the synchronized-output mark and the hidden cursor.
-inline constexpr std::size_t kOutputHead = 14;
+inline constexpr std::size_t kOutputHead = TextSize(kSyncBegin) + TextSize(kHideCursor);
 
 // The renderer's large parts, 1 MB and 64 KB: apart from its small state so that
 // they stay zeroed storage (no initialised data in the program, no pages until
@@ -66,9 +70,11 @@ struct Draft {
   std::size_t used = kOutputHead;       // the end of the output
   bool pieceSent = false;               // part of the output already went out
   TerminalCapabilities capabilities{};  // what the terminal can do beyond the safe set
-  // From (tailRow, tailColumn) to the window's end every cell of the model is a blank
-  // in background tailBackground, so one erase below clears it all (tailRow -1: no
-  // such stretch). Looked for once a row changed (tailKnown).
+  // Where the model's blank tail begins: from (tailRow, tailColumn) to the window's
+  // end every cell of the model is a blank in background tailBackground, so one erase
+  // below clears it all. tailRow -1: no such tail, or none an erase can clear (no
+  // back-colour erase, or a model smaller than the window). Looked for once per
+  // flush, when the first changed row is drawn (tailKnown).
   int tailRow = -1;
   int tailColumn = 0;
   int tailBackground = 0;

@@ -17,8 +17,11 @@ inline constexpr int kNoticeRows = 18;
 // it is drawn as a blank.
 inline constexpr char kKeepTogether = '\x01';
 
+// Room for the notice's text, whatever the window's size.
+inline constexpr std::size_t kNoticeRoom = 96;
+
 // "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)" into `text`
-// (room for 96 bytes); returns its length.
+// (room for kNoticeRoom bytes); returns its length.
 std::size_t NoticeText(WindowSize window, char* text);
 
 // The length of the line that starts at text[from]: as many whole words as fit in

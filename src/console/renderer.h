@@ -1,12 +1,16 @@
 // Brings the real terminal in line with the screen model: compares the model with
 // what was last sent and writes only the changed cells, in one Terminal::Write per
-// flush. console.cpp flushes when the player can look at the screen.
+// flush. console.cpp flushes when the player can look at the screen. The work is in
+// the renderer's own files behind render_flush.h: the output and the pen's moves and
+// colours (render_output.cpp), the row by row drawing (render_rows.cpp), the changes
+// drawn two ways and the shorter kept (render_trials.cpp), the escape sequences'
+// bytes (escape_codes.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "console/notice.h"
+#include "console/escape_codes.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 
@@ -17,13 +21,9 @@ namespace console {
 inline constexpr std::size_t kSyncThreshold = 256;
 inline constexpr std::size_t kOutputCapacity = 64 * 1024;
 
-// What an attribute on the terminal is after a reset (SGR 0): the terminal's own
-// colours, distinct from all 256 console attributes. The model never holds it.
-inline constexpr std::uint16_t kTerminalColours = 0x100;
-
 // Room kept free at the head of each flush's output for what a large flush starts
 // with: the synchronized-output mark and the hidden cursor.
-inline constexpr std::size_t kOutputHead = 14;
+inline constexpr std::size_t kOutputHead = TextSize(kSyncBegin) + TextSize(kHideCursor);
 
 // The renderer's large parts, 1 MB and 64 KB: apart from its small state so that
 // they stay zeroed storage (no initialised data in the program, no pages until
@@ -39,37 +39,56 @@ struct RendererStorage {
   char out[kOutputCapacity];
 };
 
-// The renderer's state over its storage. A fresh one knows nothing of the terminal:
-// its first flush clears it and paints the whole window.
-struct Renderer {
-  explicit constexpr Renderer(RendererStorage& storage) : sent(storage.sent), out(storage.out) {}
+// Where the terminal's cursor is and the colours it draws in (-1: unknown), and the
+// lowest row drawn so far (-1: none): what drawing a change moves on, and what a
+// second way of drawing the same change starts over from.
+struct Pen {
+  int column = -1;
+  int row = -1;
+  int attribute = -1;
+  int lowestRow = -1;
+};
+
+// What the terminal is known to show, kept from one flush to the next.
+struct KnownTerminal {
+  explicit constexpr KnownTerminal(Cell (*rows)[kMaxColumns]) : sent(rows) {}
 
   Cell (*sent)[kMaxColumns];    // the storage's rows
-  char* out;                    // the storage's output
-  bool fullRepaint = false;     // re-send every written cell at every flush
+  Pen pen;                      // the cursor, the colours, the lowest row drawn
+  int cursorShown = -1;         // 1 shown, 0 hidden, -1 unknown
   bool clearFirst = true;       // the next flush starts by clearing the terminal
   bool noticeShown = false;     // the "too small" notice is up instead of the picture
   WindowSize noticeSize{0, 0};  // the window size the notice names
   int exitRow = -1;             // last row given to Terminal::SetExitRow (-1 none)
-  int lowestRow = -1;           // lowest row ever sent (-1 none)
-  // The terminal's cursor and attribute as far as they are known (-1 unknown).
-  int cursorColumn = -1;
-  int cursorRow = -1;
-  int attribute = -1;
-  int cursorShown = -1;  // 1 shown, 0 hidden, -1 unknown
-  // What the terminal can do beyond the safe set, asked at every flush.
-  TerminalCapabilities capabilities{};
-  // The flush being built: from (tailRow, tailColumn) to the window's end every cell
-  // is a blank in background tailBackground, so one erase below clears it all
-  // (tailRow -1: no such stretch, or not looked for yet).
+};
+
+// The flush under construction: each flush starts a new one.
+struct Draft {
+  explicit constexpr Draft(char* output) : out(output) {}
+
+  char* out;                            // the storage's output
+  std::size_t used = kOutputHead;       // the end of the output
+  bool pieceSent = false;               // part of the output already went out
+  TerminalCapabilities capabilities{};  // what the terminal can do beyond the safe set
+  // Where the model's blank tail begins: from (tailRow, tailColumn) to the window's
+  // end every cell of the model is a blank in background tailBackground, so one erase
+  // below clears it all. tailRow -1: no such tail, or none an erase can clear (no
+  // back-colour erase, or a model smaller than the window). Looked for once per
+  // flush, when the first changed row is drawn (tailKnown).
   int tailRow = -1;
   int tailColumn = 0;
   int tailBackground = 0;
   bool tailKnown = false;
-  // The flush being built: the end of its output, and whether part of it already went
-  // out.
-  std::size_t used = kOutputHead;
-  bool pieceSent = false;
+};
+
+// The renderer's state over its storage. A fresh one knows nothing of the terminal:
+// its first flush clears it and paints the whole window.
+struct Renderer {
+  explicit constexpr Renderer(RendererStorage& storage) : known(storage.sent), draft(storage.out) {}
+
+  bool fullRepaint = false;  // re-send every written cell at every flush
+  KnownTerminal known;
+  Draft draft;
 };
 
 // The terminal's contents became unknown (resume, resize): the next flush clears

@@ -2,9 +2,14 @@
 // model's characters and colours over the whole window, whatever the terminal's own
 // colours and contents were, and send nothing when nothing changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vterm.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -823,6 +828,72 @@ TEST(Terminfo, GivesEachTerminalTypeItsCapabilities) {
     EXPECT_EQ(got.backColourErase, c.backColourErase);
     EXPECT_EQ(got.repeat, c.repeat);
   }
+}
+
+// The system's own compiled xterm-256color, as read from the first folder of the
+// terminfo search path that has it; empty when none has.
+std::string SystemXterm() {
+  for (const char* folder :
+       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"}) {
+    std::ifstream file(std::string(folder) + "/x/xterm-256color", std::ios::binary);
+    if (!file) continue;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  return "";
+}
+
+// `entry` with its first string's offset pointing just past the string table, as a
+// damaged file has it.
+std::string WithAStringPastTheTable(std::string entry) {
+  const auto number = [&](std::size_t at) {
+    return static_cast<unsigned char>(entry[at]) | static_cast<unsigned char>(entry[at + 1]) << 8;
+  };
+  const bool wideNumbers = number(0) == 01036;  // 32-bit numbers, else 16-bit
+  const int strings = number(8), table = number(10);
+  std::size_t offsets = 12 + static_cast<std::size_t>(number(2) + number(4));
+  offsets += offsets % 2 + static_cast<std::size_t>(number(6) * (wideNumbers ? 4 : 2));
+  for (int i = 0; i < strings; ++i) {
+    const std::size_t at = offsets + 2 * static_cast<std::size_t>(i);
+    if (number(at) >= 0xFFFE) continue;  // absent or cancelled
+    entry[at] = static_cast<char>(table & 0xFF);
+    entry[at + 1] = static_cast<char>(table >> 8);
+    break;
+  }
+  return entry;
+}
+
+// A damaged description: ncurses would print a line about it on standard error (the
+// player's terminal) and go on with what it read. The game says nothing and takes the
+// safe set; the same file undamaged gives xterm's capabilities.
+TEST(Terminfo, ADamagedDescriptionIsTheSafeSetAndNothingIsSaid) {
+  const std::string xterm = SystemXterm();
+  ASSERT_FALSE(xterm.empty()) << "no compiled xterm-256color";
+  std::string folder = std::filesystem::temp_directory_path() / "morvel-terminfo-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string letters = folder + "/m";
+  ASSERT_EQ(mkdir(letters.c_str(), 0700), 0);
+  std::ofstream(letters + "/morvel-damaged", std::ios::binary) << WithAStringPastTheTable(xterm);
+  std::ofstream(letters + "/morvel-whole", std::ios::binary) << xterm;
+  const char* before = getenv("TERMINFO");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("TERMINFO", folder.c_str(), 1);
+
+  ::testing::internal::CaptureStderr();
+  const console::TerminalCapabilities damaged = console::ReadTerminfo("morvel-damaged");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const console::TerminalCapabilities whole = console::ReadTerminfo("morvel-whole");
+
+  if (before != nullptr) {
+    setenv("TERMINFO", saved.c_str(), 1);
+  } else {
+    unsetenv("TERMINFO");
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(said, "");
+  EXPECT_FALSE(damaged.backColourErase);
+  EXPECT_FALSE(damaged.repeat);
+  EXPECT_TRUE(whole.backColourErase);
+  EXPECT_TRUE(whole.repeat);
 }
 
 }  // namespace

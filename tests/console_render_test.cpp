@@ -820,9 +820,12 @@ TEST(Terminfo, GivesEachTerminalTypeItsCapabilities) {
     const char* term;
     bool backColourErase, repeat;
   };
+  // qnx, prism9 and gator have "rep", but not as CSI n b after the glyph: ESC g and a
+  // count byte; the count before the glyph; CSI n b with one repeat too many.
   for (const Case c : {Case{"xterm-256color", true, true}, Case{"tmux-256color", false, false},
-                       Case{"kitty", false, true}, Case{"morvel-no-such-terminal", false, false},
-                       Case{"", false, false}}) {
+                       Case{"kitty", false, true}, Case{"qnx", false, false},
+                       Case{"prism9", false, false}, Case{"gator", false, false},
+                       Case{"morvel-no-such-terminal", false, false}, Case{"", false, false}}) {
     SCOPED_TRACE(c.term);
     const console::TerminalCapabilities got = console::ReadTerminfo(c.term);
     EXPECT_EQ(got.backColourErase, c.backColourErase);

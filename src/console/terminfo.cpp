@@ -8,10 +8,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace console {
 
 namespace {
+
+// The repeat the renderer sends: the glyph, then CSI n b for the n more. A description
+// whose "rep" is written any other way (ESC g and a count byte, the count before the
+// glyph, one more or one less) means another sequence or another count.
+constexpr char kStandardRepeat[] = "%p1%c\x1b[%p2%{1}%-%db";
 
 // setupterm with standard error in a pipe for the while. Standard error is the
 // player's terminal, and ncurses prints there what it finds wrong in a description
@@ -61,7 +67,8 @@ TerminalCapabilities ReadTerminfo(const char* term) {
   TerminalCapabilities capabilities;
   capabilities.backColourErase = tigetflag(const_cast<char*>("bce")) > 0;
   const char* rep = tigetstr(const_cast<char*>("rep"));
-  capabilities.repeat = rep != nullptr && rep != reinterpret_cast<char*>(-1);
+  capabilities.repeat = rep != nullptr && rep != reinterpret_cast<char*>(-1) &&
+                        std::strcmp(rep, kStandardRepeat) == 0;
   // Nothing else is asked of the description: it is let go at once.
   del_curterm(cur_term);
   return capabilities;

@@ -49,8 +49,8 @@ void CheckDecoder(const console::KeyDecoder& decoder) {
   Check(decoder.parameterLength >= 0 && decoder.parameterLength <= console::kParameterSize,
         "parameter length out of range");
   Check(decoder.utf8Needed >= 0 && decoder.utf8Needed <= 3, "UTF-8 count out of range");
-  Check((decoder.mode == console::DecoderMode::kMouse) ==
-            (decoder.mouseBytes >= 1 && decoder.mouseBytes <= 3),
+  const int mouseLow = decoder.mode == console::DecoderMode::kMouse ? 1 : 0;
+  Check(decoder.mouseBytes >= mouseLow && decoder.mouseBytes <= 3,
         "mouse report count out of range");
 }
 

@@ -370,7 +370,7 @@ void Ground(KeyDecoder& d, std::uint8_t byte) {
 }
 
 // The bytes after ESC that start a terminal's string: OSC, DCS, SOS, PM and APC.
-// A terminal sends them when it answers a query, and none of them is ever a key.
+// A terminal sends such strings when it answers a query; nothing in them is a key.
 bool StartsString(std::uint8_t byte) {
   return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
 }

@@ -53,9 +53,10 @@ struct KeyDecoder {
   // The sequence being read.
   char parameters[kParameterSize] = {};
   int parameterLength = 0;
-  bool overflow = false;        // too long for a key: dropped at its end
-  bool intermediate = false;    // had a byte 0x20-0x2F: no key of ours
-  bool inPaste = false;         // between the paste marks CSI 200~ and CSI 201~
+  bool overflow = false;      // too long for a key: dropped at its end
+  bool intermediate = false;  // had a byte 0x20-0x2F: no key of ours
+  bool inPaste = false;       // between the paste marks CSI 200~ and CSI 201~
+  // A terminal's report being passed over.
   std::uint8_t introducer = 0;  // the byte after ESC in kStringStart
   int mouseBytes = 0;           // what is left of an X10 mouse report
   // UTF-8 in progress.

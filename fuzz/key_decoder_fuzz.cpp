@@ -49,6 +49,9 @@ void CheckDecoder(const console::KeyDecoder& decoder) {
   Check(decoder.parameterLength >= 0 && decoder.parameterLength <= console::kParameterSize,
         "parameter length out of range");
   Check(decoder.utf8Needed >= 0 && decoder.utf8Needed <= 3, "UTF-8 count out of range");
+  const int mouseLow = decoder.mode == console::DecoderMode::kMouse ? 1 : 0;
+  Check(decoder.mouseBytes >= mouseLow && decoder.mouseBytes <= 3,
+        "mouse report count out of range");
 }
 
 console::KeyDecoder decoder;
@@ -89,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += length;
     console::ExpireTail(decoder, now);
     CheckDecoder(decoder);
-    if (now - decoder.lastByteMs >= console::kEscapeTimeoutMs) {
+    // A terminal's string waits longer for its end mark than a key's sequence.
+    const std::uint64_t timeout =
+        console::InTerminalString(decoder) ? console::kStringTimeoutMs : console::kEscapeTimeoutMs;
+    if (now - decoder.lastByteMs >= timeout) {
       Check(!console::HasTail(decoder), "a tail outlived the time-out");
     }
 

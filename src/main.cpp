@@ -1,6 +1,7 @@
 // The entry point: the game runs from GameMain to the end of the process, inside the
 // console layer's safety net that gives the terminal back on every way out. The two
 // options only print and end; they never touch the terminal, so they work in a pipe.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -49,8 +50,18 @@ constexpr char kUsage[] =
 #endif
 
 // A wrong argument ends the process as an unusable terminal does: the game has not
-// started, and a script sees the same status.
+// started, and a script sees the same status. So does a help or version text that
+// could not be written: nothing was done of what was asked.
 constexpr int kExitBadArgument = console::kExitNoTerminal;
+constexpr int kExitNotWritten = console::kExitNoTerminal;
+
+// Prints the help or version text; a write that fails (a full disk, a closed output)
+// is one line on standard error, as for any other tool, not a silent success.
+int PrintText(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "morvel: write error: %s\n", std::strerror(errno));
+  return kExitNotWritten;
+}
 
 // The argument as typed, but a control byte shows as '?': the message must not
 // become a command to the terminal it is printed on.
@@ -73,9 +84,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc > 1) {
-    std::fputs(std::strcmp(argv[1], "--help") == 0 ? kUsage : "morvel " MORVEL_VERSION "\n",
-               stdout);
-    return 0;
+    return PrintText(std::strcmp(argv[1], "--help") == 0 ? kUsage : "morvel " MORVEL_VERSION "\n");
   }
   console::RunGame(front::GameMain);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -75,13 +76,6 @@ const DecoderRow kDecoderRows[] = {
     {"z", "z", 'Z', 0x2C, 'z', 0},
     {"shift z", "Z", 'Z', 0x2C, 'Z', kShift},
     {"alt z", "\x1bz", 'Z', 0x2C, 'z', kAlt},
-    // The characters that would start a terminal's reply string are keys like any
-    // other: the game asks the terminal nothing, so no reply can come.
-    {"alt shift p", "\x1bP", 'P', 0x19, 'P', kShift | kAlt},
-    {"alt shift x", "\x1bX", 'X', 0x2D, 'X', kShift | kAlt},
-    {"alt bracket", "\x1b]", 0xDD, 0x1B, ']', kAlt},
-    {"alt underscore", "\x1b_", 0xBD, 0x0C, '_', kShift | kAlt},
-    {"alt caret", "\x1b^", '6', 0x07, '^', kShift | kAlt},
     {"digit", "1", '1', 0x02, '1', 0},
     {"alt digit",
      "\x1b"
@@ -103,18 +97,62 @@ const DecoderRow kDecoderRows[] = {
     {"four-byte character", "\xf0\x9f\x98\x80", 0, 0, '?', 0},
 };
 
+// The Alt keys whose ESC and character also start a terminal's string (OSC, DCS,
+// SOS, APC, PM): the key once nothing follows within the escape time-out.
+const DecoderRow kStringStartRows[] = {
+    {"alt bracket", "\x1b]", 0xDD, 0x1B, ']', kAlt},
+    {"alt shift p", "\x1bP", 'P', 0x19, 'P', kShift | kAlt},
+    {"alt shift x", "\x1bX", 'X', 0x2D, 'X', kShift | kAlt},
+    {"alt underscore", "\x1b_", 0xBD, 0x0C, '_', kShift | kAlt},
+    {"alt caret", "\x1b^", '6', 0x07, '^', kShift | kAlt},
+};
+
+void ExpectKey(const KeyRecord& key, const DecoderRow& row) {
+  EXPECT_EQ(key.virtualKeyCode, row.virtualKeyCode);
+  EXPECT_EQ(key.scanCode, row.scanCode);
+  EXPECT_EQ(key.character, row.character);
+  EXPECT_EQ(key.modifiers, row.modifiers);
+}
+
 // An Alt key is complete at once: a key typed a moment later is a key of its own.
 TEST(KeyDecoder, AKeyTypedAfterAnAltKeyIsNotSwallowed) {
-  for (const char* alt : {"\x1bP", "\x1b]", "\x1bX", "\x1b_", "\x1b^", "\x1bz"}) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(alt)));
+  KeyDecoder decoder;
+  std::vector<KeyRecord> keys = Decode(decoder, "\x1bz", 0);
+  const std::vector<KeyRecord> later = Decode(decoder, "z", 20);
+  keys.insert(keys.end(), later.begin(), later.end());
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].modifiers, kAlt);
+  EXPECT_EQ(keys[1].character, 'z');
+  EXPECT_EQ(keys[1].modifiers, 0u);
+}
+
+// ESC ] and the like wait as a lone ESC does: alone they are the Alt key at the
+// time-out; followed by a byte no terminal's string starts with (Enter, Backspace,
+// an arrow) they are the Alt key and that key; followed by text, a string.
+TEST(KeyDecoder, AnAltKeyThatCouldStartATerminalStringWaitsForTheTimeOut) {
+  for (const DecoderRow& row : kStringStartRows) {
+    SCOPED_TRACE(row.name);
     KeyDecoder decoder;
-    std::vector<KeyRecord> keys = Decode(decoder, alt, 0);
-    const std::vector<KeyRecord> later = Decode(decoder, "z", 20);
-    keys.insert(keys.end(), later.begin(), later.end());
+    EXPECT_TRUE(Decode(decoder, row.bytes, 100).empty());
+    console::ExpireTail(decoder, 100 + console::kEscapeTimeoutMs - 1);
+    EXPECT_FALSE(console::HasKey(decoder));
+    console::ExpireTail(decoder, 100 + console::kEscapeTimeoutMs);
+    std::vector<KeyRecord> keys = Decode(decoder, "z", 200);
     ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(keys[0].character, static_cast<std::uint8_t>(alt[1]));
+    ExpectKey(keys[0], row);
     EXPECT_EQ(keys[1].character, 'z');
     EXPECT_EQ(keys[1].modifiers, 0u);
+
+    for (const char* next : {"\r", "\x7f", "\x1b[A"}) {
+      SCOPED_TRACE(::testing::PrintToString(std::string(next)));
+      keys = Decode(decoder, row.bytes, 300);
+      const std::vector<KeyRecord> later = Decode(decoder, next, 320);
+      keys.insert(keys.end(), later.begin(), later.end());
+      ASSERT_EQ(keys.size(), 2u);
+      ExpectKey(keys[0], row);
+      EXPECT_EQ(keys[1].modifiers, 0u);
+      EXPECT_FALSE(console::HasTail(decoder));
+    }
   }
 }
 
@@ -129,12 +167,82 @@ TEST(KeyDecoder, DecodesEachSequenceWholeAndSplitAtEveryByte) {
       // ESC ESC leaves the second ESC waiting: a new start, not yet a key.
       EXPECT_EQ(console::HasTail(decoder), row.bytes == "\x1b\x1b");
       ASSERT_EQ(keys.size(), 1u);
-      EXPECT_EQ(keys[0].virtualKeyCode, row.virtualKeyCode);
-      EXPECT_EQ(keys[0].scanCode, row.scanCode);
-      EXPECT_EQ(keys[0].character, row.character);
-      EXPECT_EQ(keys[0].modifiers, row.modifiers);
+      ExpectKey(keys[0], row);
     }
   }
+}
+
+// What a terminal sends that is no key: mouse reports, focus events, key reports in
+// another protocol, and the strings it answers queries with. Each is followed by a z,
+// and only the z may come out, whole or split at every byte.
+const std::pair<const char*, std::string> kReports[] = {
+    {"x10 mouse press", "\x1b[M !!"},
+    {"x10 mouse far right", "\x1b[M#\xff\xc0"},
+    {"x10 mouse with a control byte", std::string("\x1b[M \x1b\0", 6)},
+    {"sgr mouse press", "\x1b[<0;12;5M"},
+    {"sgr mouse release", "\x1b[<0;12;5m"},
+    {"urxvt mouse", "\x1b[32;12;5M"},
+    {"focus in", "\x1b[I"},
+    {"focus out", "\x1b[O"},
+    {"kitty key", "\x1b[97;5u"},
+    {"osc colour, bel", "\x1b]11;rgb:0000/0000/0000\x07"},
+    {"osc colour, st", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"},
+    {"osc title with 0x9c in a character", "\x1b]l\xc3\x9c\x1b\\"},
+    {"osc clipboard", "\x1b]52;c;aGVsbG8=\x07"},
+    {"dcs status string", "\x1bP1$r0m\x1b\\"},
+    {"dcs capability", "\x1bP1+r636f6c6f7273=323536\x1b\\"},
+    {"apc graphics", "\x1b_Gi=31;OK\x1b\\"},
+    {"pm", "\x1b^privacy message\x1b\\"},
+    {"sos", "\x1bXstring\x07"},
+};
+
+TEST(KeyDecoder, DropsTerminalReportsWholeAndSplitAtEveryByte) {
+  for (const auto& [name, report] : kReports) {
+    const std::string bytes = report + "z";
+    for (std::size_t split = 0; split < bytes.size(); ++split) {
+      SCOPED_TRACE(std::string(name) + " split at " + std::to_string(split));
+      KeyDecoder decoder;
+      std::vector<KeyRecord> keys = Decode(decoder, bytes.substr(0, split), 0);
+      const std::vector<KeyRecord> rest = Decode(decoder, bytes.substr(split), 10);
+      keys.insert(keys.end(), rest.begin(), rest.end());
+      EXPECT_FALSE(console::HasTail(decoder));
+      ASSERT_EQ(keys.size(), 1u);
+      EXPECT_EQ(keys[0].character, 'z');
+      EXPECT_EQ(keys[0].modifiers, 0u);
+    }
+  }
+}
+
+// A string whose end mark was lost holds the keys for half a second of silence at
+// most; an ESC sequence breaks it off at once. A mouse report cut short is dropped
+// at the escape time-out, as any other broken sequence.
+TEST(KeyDecoder, AnUnendedReportIsDroppedAtItsTimeOut) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(Decode(decoder, "\x1b]11;rgb:00", 100).empty());
+  console::ExpireTail(decoder, 100 + console::kStringTimeoutMs - 1);
+  EXPECT_TRUE(console::HasTail(decoder));
+  EXPECT_TRUE(Decode(decoder, "z", 100 + console::kStringTimeoutMs - 1).empty());
+  console::ExpireTail(decoder, 99 + 2 * console::kStringTimeoutMs);
+  EXPECT_FALSE(console::HasTail(decoder));
+  EXPECT_EQ(Decode(decoder, "z", 1200).size(), 1u);
+
+  // Typed after the silence, without a time-out seen in between: a key.
+  EXPECT_TRUE(Decode(decoder, "\x1bP1$r", 2000).empty());
+  std::vector<KeyRecord> keys = Decode(decoder, "z", 2000 + console::kStringTimeoutMs);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].character, 'z');
+
+  keys = Decode(decoder, "\x1b]0;lost\x1b[A", 3000);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].scanCode, console::kScanUp);
+  EXPECT_FALSE(console::HasTail(decoder));
+
+  EXPECT_TRUE(Decode(decoder, "\x1b[M !", 4000).empty());
+  console::ExpireTail(decoder, 4000 + console::kEscapeTimeoutMs);
+  EXPECT_FALSE(console::HasTail(decoder));
+  keys = Decode(decoder, "z", 4100);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].character, 'z');
 }
 
 TEST(KeyDecoder, LoneEscapeIsReportedOnlyAtTheTimeOut) {

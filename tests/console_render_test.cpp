@@ -3,6 +3,7 @@
 // colours and contents were, and send nothing when nothing changed.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -873,7 +875,11 @@ class TerminfoTest : public ::testing::Test {
       "morvel-test-both|a terminal with both,\n"
       "\tbce, use=morvel-test-rep,\n"
       "morvel-test-cancelled|both inherited and cancelled,\n"
-      "\tbce@, rep@, use=morvel-test-both,\n";
+      "\tbce@, rep@, use=morvel-test-both,\n"
+      "morvel-test-rep-count-first|a repeat whose count comes before the glyph,\n"
+      "\tbce, rep=\\E[%p2%db%p1%c, use=morvel-test-plain,\n"
+      "morvel-test-rep-escape-g|a repeat of its own form, ESC g and a count byte,\n"
+      "\tbce, rep=\\Eg%p1%c%p2%' '%+%c, use=morvel-test-plain,\n";
 
  private:
   std::filesystem::path dir_;
@@ -889,7 +895,10 @@ TEST_F(TerminfoTest, ReadsBackColourEraseAndRepeatFromTheDescription) {
   for (const Case c :
        {Case{"morvel-test-plain", false, false}, Case{"morvel-test-bce", true, false},
         Case{"morvel-test-rep", false, true}, Case{"morvel-test-both", true, true},
-        Case{"morvel-test-cancelled", false, false}}) {
+        Case{"morvel-test-cancelled", false, false},
+        // A repeat in another form than CSI n b after the glyph is never used.
+        Case{"morvel-test-rep-count-first", true, false},
+        Case{"morvel-test-rep-escape-g", true, false}}) {
     SCOPED_TRACE(c.term);
     const console::TerminalCapabilities got = console::ReadTerminfo(c.term);
     EXPECT_EQ(got.backColourErase, c.backColourErase);
@@ -922,13 +931,82 @@ TEST(TerminfoOnThisMachine, GivesTheBenchsTerminalTypesTheirCapabilities) {
     const char* term;
     bool backColourErase, repeat;
   };
+  // qnx, prism9 and gator have "rep", but not as CSI n b after the glyph: ESC g and a
+  // count byte; the count before the glyph; CSI n b with one repeat too many.
   for (const Case c : {Case{"xterm-256color", true, true}, Case{"tmux-256color", false, false},
-                       Case{"kitty", false, true}}) {
+                       Case{"kitty", false, true}, Case{"qnx", false, false},
+                       Case{"prism9", false, false}, Case{"gator", false, false}}) {
     SCOPED_TRACE(c.term);
     const console::TerminalCapabilities got = console::ReadTerminfo(c.term);
     EXPECT_EQ(got.backColourErase, c.backColourErase);
     EXPECT_EQ(got.repeat, c.repeat);
   }
+}
+
+// The system's own compiled xterm-256color, as read from the first folder of the
+// terminfo search path that has it; empty when none has.
+std::string SystemXterm() {
+  for (const char* folder :
+       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"}) {
+    std::ifstream file(std::string(folder) + "/x/xterm-256color", std::ios::binary);
+    if (!file) continue;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  return "";
+}
+
+// `entry` with its first string's offset pointing just past the string table, as a
+// damaged file has it.
+std::string WithAStringPastTheTable(std::string entry) {
+  const auto number = [&](std::size_t at) {
+    return static_cast<unsigned char>(entry[at]) | static_cast<unsigned char>(entry[at + 1]) << 8;
+  };
+  const bool wideNumbers = number(0) == 01036;  // 32-bit numbers, else 16-bit
+  const int strings = number(8), table = number(10);
+  std::size_t offsets = 12 + static_cast<std::size_t>(number(2) + number(4));
+  offsets += offsets % 2 + static_cast<std::size_t>(number(6) * (wideNumbers ? 4 : 2));
+  for (int i = 0; i < strings; ++i) {
+    const std::size_t at = offsets + 2 * static_cast<std::size_t>(i);
+    if (number(at) >= 0xFFFE) continue;  // absent or cancelled
+    entry[at] = static_cast<char>(table & 0xFF);
+    entry[at + 1] = static_cast<char>(table >> 8);
+    break;
+  }
+  return entry;
+}
+
+// A damaged description: ncurses would print a line about it on standard error (the
+// player's terminal) and go on with what it read. The game says nothing and takes the
+// safe set; the same file undamaged gives xterm's capabilities.
+TEST(Terminfo, ADamagedDescriptionIsTheSafeSetAndNothingIsSaid) {
+  const std::string xterm = SystemXterm();
+  ASSERT_FALSE(xterm.empty()) << "no compiled xterm-256color";
+  std::string folder = std::filesystem::temp_directory_path() / "morvel-terminfo-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string letters = folder + "/m";
+  ASSERT_EQ(mkdir(letters.c_str(), 0700), 0);
+  std::ofstream(letters + "/morvel-damaged", std::ios::binary) << WithAStringPastTheTable(xterm);
+  std::ofstream(letters + "/morvel-whole", std::ios::binary) << xterm;
+  const char* before = getenv("TERMINFO");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("TERMINFO", folder.c_str(), 1);
+
+  ::testing::internal::CaptureStderr();
+  const console::TerminalCapabilities damaged = console::ReadTerminfo("morvel-damaged");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const console::TerminalCapabilities whole = console::ReadTerminfo("morvel-whole");
+
+  if (before != nullptr) {
+    setenv("TERMINFO", saved.c_str(), 1);
+  } else {
+    unsetenv("TERMINFO");
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(said, "");
+  EXPECT_FALSE(damaged.backColourErase);
+  EXPECT_FALSE(damaged.repeat);
+  EXPECT_TRUE(whole.backColourErase);
+  EXPECT_TRUE(whole.repeat);
 }
 
 }  // namespace

@@ -371,11 +371,20 @@ void Ground(KeyDecoder& d, std::uint8_t byte) {
   }
 }
 
+// The bytes after ESC that start a terminal's string: OSC, DCS, SOS, PM and APC.
+// A terminal sends such strings when it answers a query; nothing in them is a key.
+bool StartsString(std::uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
+}
+
 // The byte after an ESC: a sequence starts, or the ESC was Alt for a key, or the
 // Escape key itself.
 void AfterEscape(KeyDecoder& d, std::uint8_t byte) {
   if (byte == '[') {
     StartSequence(d, DecoderMode::kCsi);
+  } else if (StartsString(byte)) {
+    d.mode = DecoderMode::kStringStart;  // a string, or Alt with that key: what follows tells
+    d.introducer = byte;
   } else if (byte == 'O') {
     StartSequence(d, DecoderMode::kSs3);
   } else if (byte == 0x1B) {
@@ -400,6 +409,10 @@ void EndSequence(KeyDecoder& d, std::uint8_t byte) {
   d.mode = DecoderMode::kGround;
   if (csi && byte == '[' && d.parameterLength == 0 && !d.intermediate) {
     d.mode = DecoderMode::kLinuxF;
+  } else if (csi && byte == 'M' && d.parameterLength == 0 && !d.intermediate) {
+    // An X10 mouse report: button, column and row follow as three bytes of any value.
+    d.mode = DecoderMode::kMouse;
+    d.mouseBytes = 3;
   } else if (csi) {
     DispatchCsi(d, static_cast<char>(byte));
   } else {
@@ -444,6 +457,46 @@ void AfterLinuxF(KeyDecoder& d, std::uint8_t byte) {
   }
 }
 
+// A byte of an X10 mouse report: taken whole, whatever it is.
+void InMouseReport(KeyDecoder& d) {
+  if (--d.mouseBytes == 0) d.mode = DecoderMode::kGround;
+}
+
+// The byte after ESC ] (or P, X, ^, _). Every string a terminal sends goes on with a
+// printable byte; any other byte (Enter, Backspace, another ESC...) shows that the ESC
+// was Alt held with that key, and the byte is read afresh.
+void AfterStringStart(KeyDecoder& d, std::uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) {
+    d.mode = DecoderMode::kString;
+    return;
+  }
+  d.mode = DecoderMode::kGround;
+  GroundKey(d, d.introducer, kLeftAltPressed);
+  Ground(d, byte);
+}
+
+// A byte of a terminal's string: all of it is dropped, up to BEL or ST. A raw 0x9C
+// is no ST here: in UTF-8 it is part of a character (a window title's "Ü").
+void InString(KeyDecoder& d, std::uint8_t byte) {
+  if (byte == 0x07) {
+    d.mode = DecoderMode::kGround;
+  } else if (byte == 0x1B) {
+    d.mode = DecoderMode::kStringEscape;
+  }
+}
+
+// The byte after an ESC inside a terminal's string: a backslash completes ST; anything
+// else broke the string off, and the ESC starts something new (a key typed after a
+// string whose end was lost).
+void AfterStringEscape(KeyDecoder& d, std::uint8_t byte) {
+  if (byte == '\\') {
+    d.mode = DecoderMode::kGround;
+    return;
+  }
+  d.mode = DecoderMode::kEscape;
+  AfterEscape(d, byte);
+}
+
 // A continuation byte of a UTF-8 character; the whole character becomes its code
 // page byte.
 void InCharacter(KeyDecoder& d, std::uint8_t byte) {
@@ -479,6 +532,26 @@ void Step(KeyDecoder& d, std::uint8_t byte) {
     case DecoderMode::kUtf8:
       InCharacter(d, byte);
       return;
+    case DecoderMode::kMouse:
+      InMouseReport(d);
+      return;
+    case DecoderMode::kStringStart:
+      AfterStringStart(d, byte);
+      return;
+    case DecoderMode::kString:
+      InString(d, byte);
+      return;
+    case DecoderMode::kStringEscape:
+      AfterStringEscape(d, byte);
+      return;
+  }
+}
+
+// A terminal's string that has been silent for kStringTimeoutMs lost its end mark:
+// it is dropped, and what comes next is typed again.
+void EndStaleString(KeyDecoder& d, std::uint64_t nowMs) {
+  if (InTerminalString(d) && nowMs - d.lastByteMs >= kStringTimeoutMs) {
+    d.mode = DecoderMode::kGround;
   }
 }
 
@@ -493,6 +566,7 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
   if (count == 0) return;
   // Bytes after a long silence are typed, even if a paste's closing mark was lost.
   if (decoder.inPaste && nowMs - decoder.lastByteMs >= kPasteTimeoutMs) decoder.inPaste = false;
+  EndStaleString(decoder, nowMs);
   for (std::size_t i = 0; i < count; ++i) {
     Step(decoder, bytes[i]);
   }
@@ -501,9 +575,13 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
 
 void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs) {
   if (decoder.inPaste && nowMs - decoder.lastByteMs >= kPasteTimeoutMs) decoder.inPaste = false;
-  if (decoder.mode == DecoderMode::kGround) return;
+  EndStaleString(decoder, nowMs);
+  if (decoder.mode == DecoderMode::kGround || InTerminalString(decoder)) return;
   if (nowMs - decoder.lastByteMs < kEscapeTimeoutMs) return;
   if (decoder.mode == DecoderMode::kEscape) Push(decoder, kEscapeKey, 0x1B, 0);
+  if (decoder.mode == DecoderMode::kStringStart) {
+    GroundKey(decoder, decoder.introducer, kLeftAltPressed);  // Alt+], Alt+Shift+P...
+  }
   decoder.mode = DecoderMode::kGround;
 }
 

@@ -24,6 +24,9 @@ inline constexpr std::uint64_t kEscapeTimeoutMs = 50;
 // A paste whose closing mark has not come after this long of silence is over: a lost
 // mark must not leave every later key taken for pasted text.
 inline constexpr std::uint64_t kPasteTimeoutMs = 500;
+// A terminal's string (OSC, DCS, SOS, PM, APC) whose end mark has not come after this
+// long of silence is over, for the same reason.
+inline constexpr std::uint64_t kStringTimeoutMs = 500;
 
 // Room for the keys of one 256-byte read on top of a typed-ahead line that ReadLine
 // left queued behind its Enter.
@@ -37,6 +40,11 @@ enum class DecoderMode : std::uint8_t {
   kSs3,     // ESC O ...
   kLinuxF,  // ESC [ [ (the Linux console's F1-F5)
   kUtf8,    // inside a multi-byte character
+  kMouse,   // the three bytes after CSI M, an X10 mouse report
+  // ESC and one of ] P X ^ _: a terminal's string starts, or it was Alt with that key.
+  kStringStart,
+  kString,        // a terminal's string, up to BEL or ST (ESC \)
+  kStringEscape,  // an ESC inside the string: ST's first half, or a new start
 };
 
 struct KeyDecoder {
@@ -48,6 +56,9 @@ struct KeyDecoder {
   bool overflow = false;      // too long for a key: dropped at its end
   bool intermediate = false;  // had a byte 0x20-0x2F: no key of ours
   bool inPaste = false;       // between the paste marks CSI 200~ and CSI 201~
+  // A terminal's report being passed over.
+  std::uint8_t introducer = 0;  // the byte after ESC in kStringStart
+  int mouseBytes = 0;           // what is left of an X10 mouse report
   // UTF-8 in progress.
   char32_t codePoint = 0;
   int utf8Needed = 0;
@@ -63,8 +74,9 @@ void ResetDecoder(KeyDecoder& decoder);
 void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t count,
                std::uint64_t nowMs);
 // Ends an incomplete tail that nothing has followed for kEscapeTimeoutMs: a lone
-// ESC becomes the Escape key, anything else is dropped. A paste left open for
-// kPasteTimeoutMs is closed.
+// ESC becomes the Escape key, ESC ] (or P, X, ^, _) that Alt key, anything else is
+// dropped. A terminal's string left open is dropped after kStringTimeoutMs, and a
+// paste left open for kPasteTimeoutMs is closed.
 void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs);
 // Takes the oldest complete key; false when there is none.
 bool TakeKey(KeyDecoder& decoder, KeyRecord& key);
@@ -73,7 +85,12 @@ inline bool HasKey(const KeyDecoder& decoder) {
 }
 // Drops every complete key; an incomplete tail stays to be completed.
 void DropKeys(KeyDecoder& decoder);
-// An escape sequence or character is only partly read.
+// A terminal's string is being read (it waits for kStringTimeoutMs, not
+// kEscapeTimeoutMs).
+inline bool InTerminalString(const KeyDecoder& decoder) {
+  return decoder.mode == DecoderMode::kString || decoder.mode == DecoderMode::kStringEscape;
+}
+// An escape sequence, a terminal's string or a character is only partly read.
 inline bool HasTail(const KeyDecoder& decoder) {
   return decoder.mode != DecoderMode::kGround;
 }

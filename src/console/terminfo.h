@@ -7,7 +7,8 @@
 namespace console {
 
 // Reads the description of `term` (no output, errors kept quiet): back-colour erase
-// ("bce") and repeat ("rep"). A missing or unreadable description gives the safe set.
+// ("bce") and repeat ("rep", only in xterm's form, the one the renderer sends). A
+// missing, unreadable or damaged description gives the safe set.
 TerminalCapabilities ReadTerminfo(const char* term);
 
 }  // namespace console

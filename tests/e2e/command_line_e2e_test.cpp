@@ -1,8 +1,13 @@
 // The command line: --help and --version print on standard output and end with
-// status 0, with or without a terminal; any other argument is named in one line on
+// status 0, with or without a terminal (status 2 and one line on standard error when
+// that output cannot be written); any other argument is named in one line on
 // standard error, with status 2. None of them touches the terminal: not a byte on it,
 // its modes as they were.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -88,5 +93,59 @@ INSTANTIATE_TEST_SUITE_P(Start, CommandLine, ::testing::ValuesIn(kInvocations),
                          [](const ::testing::TestParamInfo<Invocation>& row) {
                            return std::string(row.param.name);
                          });
+
+struct Unwritten {
+  int status;
+  std::string err;
+};
+
+// Runs the game with `argument` and its standard output on /dev/full (or closed),
+// standard error into a pipe.
+Unwritten RunWithoutOutput(const char* argument, bool closed) {
+  int err[2];
+  if (pipe(err) != 0) return {-1, "no pipe"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (closed) {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  std::string program = MORVEL_BINARY;
+  std::string option = argument;
+  char* const argv[] = {program.data(), option.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(err[1]);
+  Unwritten result{-1, ""};
+  char buffer[256];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) {
+    result.err.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(err[0]);
+  int status = 0;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+// A help or version text that cannot be written (a full disk, a closed output) is no
+// success: one line on standard error says why, and the status is the one of a game
+// that could not start.
+TEST(CommandLineOutput, AFailedWriteIsOneLineOnStandardErrorAndStatusTwo) {
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    Unwritten full = RunWithoutOutput(argument, false);
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "morvel: write error: No space left on device\n");
+    Unwritten closed = RunWithoutOutput(argument, true);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "morvel: write error: Bad file descriptor\n");
+  }
+}
 
 }  // namespace

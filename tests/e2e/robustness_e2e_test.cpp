@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/pty_session.h"
@@ -196,6 +197,35 @@ TEST(ForeignSequence, AcceptsTheRenderersOwnAndCatchesStrangers) {
        {"\x1b]0;title\x07", "\x1b[?1000h", "\x07", "\xc2\x9b", "\x9b", "\xc3\x28", "\x1b[31;1x"}) {
     EXPECT_NE(ForeignSequence(std::string("ok") + stranger), "") << stranger;
   }
+}
+
+// What a terminal sends on its own (a mouse report when a program before the game left
+// mouse reporting on, the answers to queries a shell made) arrives between the name's
+// letters, and none of it types into the name. A string whose end is lost holds the
+// keys only until half a second of silence.
+TEST(TerminalReports, NeverTypeIntoTheName) {
+  PtySession game(MORVEL_BINARY);
+  ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
+  game.Send("z");
+  ASSERT_TRUE(game.WaitForText(0, 2, kNamePrompt, 2s)) << game.Screen();
+
+  game.Send("K");
+  game.Send("\x1b[M !!");                       // X10 mouse press
+  game.Send("\x1b]11;rgb:0000/0000/0000\x07");  // OSC colour reply
+  game.Send("i\x1bP1$r0m\x1b\\");               // DCS status string reply
+  game.Send("\x1b_Gi=31;OK\x1b\\");             // APC graphics reply
+  game.Send("\x1b^pm\x1b\\\x1bXsos\x1b\\");     // PM and SOS
+  game.Send("\x1b[<0;3;4M\x1b[I\x1b[97;5u");    // SGR mouse, focus, a kitty key report
+  game.Send("m\x1b]10;rgb:ff");                 // an OSC whose end never comes
+  std::this_thread::sleep_for(1s);
+  game.Send("\r");
+
+  ASSERT_TRUE(game.WaitForTextAnywhere(", you are just a villager", 3s)) << game.Screen();
+  EXPECT_EQ(game.Text(0, 1, 28), "Kim, you are just a villager") << game.Screen();
+  EXPECT_EQ(ForeignSequence(game.Output()), "");
+
+  game.Signal(SIGTERM);
+  EXPECT_TRUE(game.WaitExit(1s).KilledBy(SIGTERM));
 }
 
 // A hostile name: a screen clear, a window-title change, a raw C1 byte, broken UTF-8

@@ -24,6 +24,7 @@
 
 #include "console/digits.h"
 #include "console/exit_status.h"
+#include "console/process_host.h"
 #include "console/terminfo.h"
 
 namespace console {
@@ -640,6 +641,10 @@ Terminal& ProcessTerminal() {
   static PosixTerminal terminal;
   processTerminal.store(&terminal);
   return terminal;
+}
+
+ProcessWay ProcessHost() {
+  return {&ProcessTerminal(), nullptr};
 }
 
 void RestoreProcessTerminal() noexcept {

@@ -1,6 +1,7 @@
-// The process's own terminal: raw mode for the whole run, signals turned into events
-// of the game loop, and the terminal restored on every way out. ConsoleInit takes it
-// through ProcessTerminal(); RunGame (run_game.cpp) restores it when the game fails.
+// The process's own terminal on POSIX systems: raw mode for the whole run, signals
+// turned into events of the game loop, and the terminal restored on every way out.
+// ConsoleInit takes it through ProcessHost() (process_host.h); RunGame (run_game.cpp)
+// restores it through RestoreProcessTerminal() when the game fails.
 #pragma once
 
 #include "console/terminal.h"
@@ -14,14 +15,5 @@ namespace console {
 // and the process ends with status kExitNoTerminal. Lives for the whole process (a
 // function-local static, no heap).
 Terminal& ProcessTerminal();
-
-// Gives the terminal back as the shell had it (colours reset, cursor shown, paste
-// marks off, the shell's screen back, the saved modes), if the game took it over;
-// otherwise does nothing. Safe to call more than once.
-void RestoreProcessTerminal() noexcept;
-
-// Installs the handler std::terminate calls: it gives the terminal back, says so in
-// one line on standard error and aborts.
-void RestoreOnTerminate();
 
 }  // namespace console

@@ -21,7 +21,9 @@
 
 #include "console/console.h"
 #include "console/digits.h"
-#include "console/posix_terminal.h"
+#include "console/process_host.h"
+#include "console/run_game.h"
+#include "console/terminal.h"
 
 // The page's side, as JavaScript run in the page. Each call finds the host the page
 // passed to this instance of the game, so a new game after an ended one talks to the
@@ -178,14 +180,17 @@ class WebTerminal final : public Terminal {
 
 }  // namespace
 
-Terminal& ProcessTerminal() {
+ProcessWay ProcessHost() {
   static WebTerminal terminal;
-  return terminal;
+  return {&terminal, nullptr};
 }
 
 // Nothing to give back before the end: the page resets its widget itself when a game
 // stops without ending (web/page.js).
 void RestoreProcessTerminal() noexcept {}
+
+// The page's RunGame below catches nothing and never asks for this.
+void RestoreOnTerminate() {}
 
 // No safety net of exceptions: the WebAssembly build has exception catching off, so
 // the page's handler of an aborted instance (web/page.js) restores the widget and

@@ -20,6 +20,7 @@
 
 #include "console/code_page.h"
 #include "console/exit_status.h"
+#include "console/process_host.h"
 
 namespace console {
 namespace {
@@ -314,6 +315,10 @@ class WindowsConsole final : public CellConsole {
 CellConsole& ProcessConsole() {
   static WindowsConsole console;
   return console;
+}
+
+ProcessWay ProcessHost() {
+  return {nullptr, &ProcessConsole()};
 }
 
 void RestoreProcessTerminal() noexcept {

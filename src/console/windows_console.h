@@ -1,7 +1,9 @@
 // The process's own console on Windows, a cell console: a screen buffer of the
 // game's own, key records from a reader thread, and the console given back as it
-// was on every way out. ConsoleInit takes it through ProcessConsole(); RunGame
-// (run_game.cpp) restores it when the game fails.
+// was on every way out. ConsoleInit takes it through ProcessHost() (process_host.h);
+// RunGame (run_game.cpp) restores it through RestoreProcessTerminal() when the game
+// fails: the user's screen buffer active again, the saved modes and code pages, from
+// any thread.
 #pragma once
 
 #include "console/cell_console.h"
@@ -15,14 +17,5 @@ namespace console {
 // console (redirected), the game says so in one line on standard error and the
 // process ends with status kExitNoTerminal. Lives for the whole process.
 CellConsole& ProcessConsole();
-
-// Gives the console back as it was (the user's screen buffer active again, the
-// saved modes and code pages), if the game took it over; otherwise does nothing.
-// Safe to call more than once and from any thread.
-void RestoreProcessTerminal() noexcept;
-
-// Installs the handler std::terminate calls: it gives the console back, says so in
-// one line on standard error and aborts.
-void RestoreOnTerminate();
 
 }  // namespace console

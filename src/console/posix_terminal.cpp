@@ -25,6 +25,7 @@
 #include "console/digits.h"
 #include "console/exit_status.h"
 #include "console/process_host.h"
+#include "console/restore_text.h"
 #include "console/terminfo.h"
 
 namespace console {
@@ -98,7 +99,7 @@ struct termios savedModes;               // the shell's modes, restored verbatim
 // The bytes that put the screen back in order, built ahead so a crash handler only
 // writes them. Two copies: the one not in use is rebuilt, then made current.
 struct RestoreText {
-  char bytes[96];
+  char bytes[kRestoreTextSize];
   int size;
 };
 RestoreText restoreTexts[2];
@@ -485,23 +486,12 @@ class PosixTerminal final : public Terminal {
     BuildRestoreText();
   }
 
-  // Colours back to the terminal's own, the cursor visible, synchronized output and
-  // bracketed paste ended, the cursor at the start of the row below the game's
-  // picture, and last the shell's own screen back. A terminal that knows no
+  // The restore text, then the shell's own screen back. A terminal that knows no
   // alternate screen (the Linux console) keeps the picture, and the shell's prompt
   // lands below it.
   void BuildRestoreText() {
     int spare = 1 - restoreCurrent.load();
-    char* out = restoreTexts[spare].bytes;
-    out = AppendText(out, "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l");
-    if (exitRow_ >= 0) {
-      bool below = exitRow_ >= size_.rows;
-      unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
-      out = AppendText(out, "\x1b[");
-      out = AppendDecimal(out, row);
-      out = AppendText(out, ";1H");
-      if (below) out = AppendText(out, "\r\n");
-    }
+    char* out = AppendRestoreText(restoreTexts[spare].bytes, exitRow_, size_);
     out = AppendText(out, "\x1b[?1049l");
     restoreTexts[spare].size = static_cast<int>(out - restoreTexts[spare].bytes);
     restoreCurrent.store(spare);

@@ -20,8 +20,8 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/digits.h"
 #include "console/process_host.h"
+#include "console/restore_text.h"
 #include "console/run_game.h"
 #include "console/terminal.h"
 
@@ -150,17 +150,9 @@ class WebTerminal final : public Terminal {
   // shown at the start of the row below the picture, synchronized output and bracketed
   // paste off. Then the page takes over.
   [[noreturn]] void Exit(int code) override {
-    char text[64];
-    char* out = AppendText(text, "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l");
-    if (exitRow_ >= 0) {
-      const bool below = exitRow_ >= size_.rows;
-      const unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
-      out = AppendText(out, "\x1b[");
-      out = AppendDecimal(out, row);
-      out = AppendText(out, ";1H");
-      if (below) out = AppendText(out, "\r\n");
-    }
-    Write(text, static_cast<std::size_t>(out - text));
+    char text[kRestoreTextSize];
+    const char* const end = AppendRestoreText(text, exitRow_, size_);
+    Write(text, static_cast<std::size_t>(end - text));
     morvel_host_ended(code);
     for (;;) morvel_host_park();
   }

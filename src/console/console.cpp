@@ -128,14 +128,11 @@ void Present() {
 // A cell console's waiting key records, at most `limit` of them, into the decoder's
 // queue behind the keys not yet taken; returns the count.
 std::size_t ReadConsoleKeys(std::size_t limit) {
-  KeyDecoder& d = layer.decoder;
   std::size_t total = 0;
   KeyRecord key;
   while (total < limit && layer.cells->ReadKey(key)) {
     ++total;
-    if (d.queueCount == kKeyQueueSize) continue;  // nobody reads that far behind
-    d.queue[(d.queueHead + d.queueCount) % kKeyQueueSize] = key;
-    ++d.queueCount;
+    PushKey(layer.decoder.keys, key);
   }
   return total;
 }

@@ -97,10 +97,7 @@ PrintableKey KeyOfCharacter(std::uint8_t c) {
 }
 
 void Push(KeyDecoder& d, KeyCode code, std::uint8_t character, std::uint32_t modifiers) {
-  if (d.queueCount == kKeyQueueSize) return;  // nobody reads that far behind
-  KeyRecord& key = d.queue[(d.queueHead + d.queueCount) % kKeyQueueSize];
-  key = KeyRecord{code.virtualKeyCode, code.scanCode, character, modifiers, d.inPaste};
-  ++d.queueCount;
+  PushKey(d.keys, KeyRecord{code.virtualKeyCode, code.scanCode, character, modifiers, d.inPaste});
 }
 
 // The xterm modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8.
@@ -503,19 +500,6 @@ void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs) {
   if (nowMs - decoder.lastByteMs < kEscapeTimeoutMs) return;
   if (decoder.mode == DecoderMode::kEscape) Push(decoder, kEscapeKey, 0x1B, 0);
   decoder.mode = DecoderMode::kGround;
-}
-
-bool TakeKey(KeyDecoder& decoder, KeyRecord& key) {
-  if (decoder.queueCount == 0) return false;
-  key = decoder.queue[decoder.queueHead];
-  decoder.queueHead = (decoder.queueHead + 1) % kKeyQueueSize;
-  --decoder.queueCount;
-  return true;
-}
-
-void DropKeys(KeyDecoder& decoder) {
-  decoder.queueHead = 0;
-  decoder.queueCount = 0;
 }
 
 }  // namespace console

@@ -477,6 +477,13 @@ void Step(KeyDecoder& d, std::uint8_t byte) {
   }
 }
 
+// A paste whose closing mark has not come after kPasteTimeoutMs of silence is over:
+// looked at before new bytes are read and before a tail expires, so neither the
+// bytes nor an Escape key the tail becomes count as pasted.
+void EndSilentPaste(KeyDecoder& d, std::uint64_t nowMs) {
+  if (d.inPaste && nowMs - d.lastByteMs >= kPasteTimeoutMs) d.inPaste = false;
+}
+
 }  // namespace
 
 void ResetDecoder(KeyDecoder& decoder) {
@@ -487,7 +494,7 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
                std::uint64_t nowMs) {
   if (count == 0) return;
   // Bytes after a long silence are typed, even if a paste's closing mark was lost.
-  if (decoder.inPaste && nowMs - decoder.lastByteMs >= kPasteTimeoutMs) decoder.inPaste = false;
+  EndSilentPaste(decoder, nowMs);
   for (std::size_t i = 0; i < count; ++i) {
     Step(decoder, bytes[i]);
   }
@@ -495,7 +502,7 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
 }
 
 void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs) {
-  if (decoder.inPaste && nowMs - decoder.lastByteMs >= kPasteTimeoutMs) decoder.inPaste = false;
+  EndSilentPaste(decoder, nowMs);
   if (decoder.mode == DecoderMode::kGround) return;
   if (nowMs - decoder.lastByteMs < kEscapeTimeoutMs) return;
   if (decoder.mode == DecoderMode::kEscape) Push(decoder, kEscapeKey, 0x1B, 0);

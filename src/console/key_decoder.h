@@ -1,7 +1,7 @@
 // Turns the bytes a terminal sends for key presses into key records shaped like a
 // console key event. Pure: fed bytes and the time, it never reads or waits itself.
-// The console layer's reads (for PollKey, ReadLine and FlushKeys) feed it what the
-// terminal delivered and take the complete keys from its queue.
+// PollKey and ReadLine (console.cpp) feed it what the terminal delivered and take the
+// complete keys from its queue.
 #pragma once
 
 #include <cstddef>

@@ -53,8 +53,8 @@ constexpr int kRestoreWaitMs = 250;
 
 // Everything the crash handlers read lives here, outside the terminal object, as
 // plain data with lock-free flags.
-int inputFd = STDIN_FILENO;              // the terminal's input, whose modes are set
-int outputFd = STDOUT_FILENO;            // where the game's bytes go (see OpenOutput)
+int inputFd = -1;                        // the terminal's input, whose modes are set
+int outputFd = -1;                       // where the game's bytes go (see OpenOutput)
 bool outputBlocks = true;                // outputFd is the shared, blocking one given
 std::atomic<bool> terminalTaken{false};  // raw mode is on and must be undone
 std::atomic<bool> terminalGone{false};   // writes would fail: skip them
@@ -230,7 +230,7 @@ PosixTerminal::~PosixTerminal() {
   Restore();
   GiveBackSignals();
   if (!outputBlocks) close(outputFd);
-  outputFd = STDOUT_FILENO;
+  outputFd = -1;
   outputBlocks = true;
 }
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -54,6 +55,24 @@ std::string Drain(int master, int ms = 50) {
   }
 }
 
+// `size` bytes from the pty's master side, or what came before it fell silent for
+// seconds (a write that no longer comes).
+std::string ReadBytes(int master, std::size_t size) {
+  std::string text;
+  char buffer[65536];
+  while (text.size() < size) {
+    struct pollfd fd {
+      master, POLLIN, 0
+    };
+    if (poll(&fd, 1, 5000) <= 0) break;
+    const std::size_t want = std::min(sizeof buffer, size - text.size());
+    const ssize_t got = read(master, buffer, want);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
 // More than any pty holds unread: a write of it waits for room.
 std::string Flood() {
   std::string text(1 << 20, '\0');
@@ -68,17 +87,17 @@ std::string Flood() {
 class PtyTerminal : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // A process group's leader (a test started from a shell) cannot start a session.
-    ownSession = setsid() >= 0;
-    if (!ownSession) return;
+    if (master >= 0) return;  // set up by the other suite of this fixture
+    // Fails for a process group's leader (a test started from a shell); a session's
+    // leader without a terminal can still take the pty.
+    setsid();
     // The pty's end would otherwise hang this process up when the suite is over.
     signal(SIGHUP, SIG_IGN);
     struct winsize size {};
     size.ws_col = 100;
     size.ws_row = 40;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(ioctl(slave, TIOCSCTTY, 0), 0);
-    ASSERT_EQ(tcgetpgrp(slave), getpgrp());
+    ownSession = ioctl(slave, TIOCSCTTY, 0) == 0 && tcgetpgrp(slave) == getpgrp();
     setenv("TERM", "xterm-256color", 1);
   }
 
@@ -91,7 +110,7 @@ class PtyTerminal : public ::testing::Test {
 
   void TearDown() override {
     if (!ownSession) return;
-    Drain(master);
+    Drain(master, 200);
     struct termios modes;
     ASSERT_EQ(tcgetattr(slave, &modes), 0);
     EXPECT_EQ(modes.c_lflag, shellModes.c_lflag);
@@ -113,7 +132,7 @@ int PtyTerminal::slave = -1;
 TEST_F(PtyTerminal, TakesTheTerminalInRawModeAndGivesItBackWhole) {
   {
     PosixTerminal terminal(slave, slave);
-    EXPECT_EQ(Drain(master), kEnterText);
+    EXPECT_EQ(ReadBytes(master, sizeof kEnterText - 1), kEnterText);
     struct termios raw;
     ASSERT_EQ(tcgetattr(slave, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
@@ -126,7 +145,8 @@ TEST_F(PtyTerminal, TakesTheTerminalInRawModeAndGivesItBackWhole) {
     EXPECT_NE(action.sa_handler, SIG_DFL);
   }
   // The modes are checked in TearDown; the signals are the process's own again.
-  EXPECT_EQ(Drain(master), kRestoreText);
+  EXPECT_EQ(ReadBytes(master, sizeof kRestoreText - 1), kRestoreText);
+  EXPECT_EQ(Drain(master), "");
   struct sigaction action;
   sigaction(SIGINT, nullptr, &action);
   EXPECT_EQ(action.sa_handler, SIG_DFL);
@@ -134,7 +154,7 @@ TEST_F(PtyTerminal, TakesTheTerminalInRawModeAndGivesItBackWhole) {
 
 TEST_F(PtyTerminal, ReadsTheBytesWaitingWithoutEverBlocking) {
   PosixTerminal terminal(slave, slave);
-  Drain(master);
+  ReadBytes(master, sizeof kEnterText - 1);
   unsigned char buffer[16];
   EXPECT_EQ(terminal.Read(buffer, sizeof buffer), 0u);
   EXPECT_FALSE(terminal.WaitInput(20));
@@ -151,23 +171,24 @@ TEST_F(PtyTerminal, ReadsTheBytesWaitingWithoutEverBlocking) {
 
 TEST_F(PtyTerminal, WritesTheBytesAsGiven) {
   PosixTerminal terminal(slave, slave);
-  Drain(master);
+  ReadBytes(master, sizeof kEnterText - 1);
   // No output processing: a line feed stays a line feed.
   const std::string picture = "\x1b[2;5H\x1b[0;97mHero\n\xe2\x96\x88";
   terminal.Write(picture.data(), picture.size());
-  EXPECT_EQ(Drain(master), picture);
+  EXPECT_EQ(ReadBytes(master, picture.size()), picture);
+  EXPECT_EQ(Drain(master), "");
 }
 
 TEST_F(PtyTerminal, AWriteTheTerminalCannotTakeWaitsForRoomAndLosesNothing) {
   PosixTerminal terminal(slave, slave);
-  Drain(master);
+  ReadBytes(master, sizeof kEnterText - 1);
   const std::string flood = Flood();
   std::atomic<bool> draining{false};
   std::string received;
   std::thread reader([&] {
     std::this_thread::sleep_for(100ms);
     draining = true;
-    received = Drain(master, 300);
+    received = ReadBytes(master, flood.size());
   });
   terminal.Write(flood.data(), flood.size());
   // It cannot have finished before the terminal was read.
@@ -179,7 +200,7 @@ TEST_F(PtyTerminal, AWriteTheTerminalCannotTakeWaitsForRoomAndLosesNothing) {
 
 TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
   PosixTerminal terminal(slave, slave);
-  Drain(master);
+  ReadBytes(master, sizeof kEnterText - 1);
   ASSERT_FALSE(terminal.TakeRepaint());
   const std::string flood = Flood();
   std::thread reader([&] {
@@ -190,7 +211,7 @@ TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
     size.ws_row = 50;
     ioctl(master, TIOCSWINSZ, &size);
     std::this_thread::sleep_for(100ms);
-    Drain(master, 300);
+    ReadBytes(master, flood.size());
   });
   terminal.Write(flood.data(), flood.size());
   reader.join();

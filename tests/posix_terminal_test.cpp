@@ -225,18 +225,57 @@ TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
   ioctl(master, TIOCSWINSZ, &size);
 }
 
-using PtyTerminalDeathTest = PtyTerminal;
+// Signals sent while nobody reads the terminal, and the one the game must die of.
+struct StallCase {
+  const char* name;
+  int signals[2];  // sent in this order, 0 for none
+  int deadly;
+};
+
+const StallCase kStallCases[] = {
+    {"Term", {SIGTERM, 0}, SIGTERM},
+    {"Hangup", {SIGHUP, 0}, SIGHUP},
+    // A resume retakes the terminal in the middle of the stall; the kill already
+    // waiting behind it still counts.
+    {"ContinueThenTerm", {SIGCONT, SIGTERM}, SIGTERM},
+};
+
+void PrintTo(const StallCase& stall, std::ostream* out) {
+  *out << stall.name;
+}
+
+class PtyTerminalDeathTest : public PtyTerminal, public ::testing::WithParamInterface<StallCase> {};
 
 // A kill while nobody reads the terminal: the game does not stay in its write, it
 // gives the terminal's modes back and dies of the signal. (What it manages to write
 // of its restore text on a terminal that reads nothing is the restore's own affair.)
-TEST_F(PtyTerminalDeathTest, AKillWhileAWriteWaitsForRoomEndsTheGame) {
+TEST_P(PtyTerminalDeathTest, AKillWhileAWriteWaitsForRoomEndsTheGame) {
+  const StallCase& stall = GetParam();
   EXPECT_EXIT(
       {
+        signal(SIGHUP, SIG_DFL);  // the game's own hang-up, not the suite's
         PosixTerminal terminal(slave, slave);
-        std::thread killer([] {
+        // All of them wait in the pipe before the game wakes: they stay pending until
+        // the killer lets them in, one after the other, and its own thread runs their
+        // handlers.
+        sigset_t sent;
+        sigemptyset(&sent);
+        for (int signo : stall.signals) {
+          if (signo != 0) sigaddset(&sent, signo);
+        }
+        pthread_sigmask(SIG_BLOCK, &sent, nullptr);
+        std::thread killer([&stall, sent] {
           std::this_thread::sleep_for(100ms);
-          kill(getpid(), SIGTERM);
+          for (int signo : stall.signals) {
+            if (signo != 0) kill(getpid(), signo);
+          }
+          // In the order sent: let in together, the lowest number would come first.
+          for (int signo : stall.signals) {
+            sigset_t one;
+            sigemptyset(&one);
+            if (signo != 0) sigaddset(&one, signo);
+            pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+          }
           std::this_thread::sleep_for(2s);
           _exit(3);  // still in the write: the kill was not acted on
         });
@@ -245,8 +284,13 @@ TEST_F(PtyTerminalDeathTest, AKillWhileAWriteWaitsForRoomEndsTheGame) {
         terminal.Write(flood.data(), flood.size());
         _exit(0);  // the write came back: the kill was not acted on
       },
-      ::testing::KilledBySignal(SIGTERM), "");
+      ::testing::KilledBySignal(stall.deadly), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stall, PtyTerminalDeathTest, ::testing::ValuesIn(kStallCases),
+                         [](const ::testing::TestParamInfo<StallCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // The game must be running on a raw terminal when it fails, or the test shows nothing.
 void RequireRaw() {

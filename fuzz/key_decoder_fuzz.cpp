@@ -42,9 +42,9 @@ void CheckKey(const console::KeyRecord& key) {
 }
 
 void CheckDecoder(const console::KeyDecoder& decoder) {
-  Check(decoder.queueCount >= 0 && decoder.queueCount <= console::kKeyQueueSize,
+  Check(decoder.keys.count >= 0 && decoder.keys.count <= console::kKeyQueueSize,
         "queue count out of range");
-  Check(decoder.queueHead >= 0 && decoder.queueHead < console::kKeyQueueSize,
+  Check(decoder.keys.head >= 0 && decoder.keys.head < console::kKeyQueueSize,
         "queue head out of range");
   Check(decoder.parameterLength >= 0 && decoder.parameterLength <= console::kParameterSize,
         "parameter length out of range");

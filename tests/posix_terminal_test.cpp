@@ -1,6 +1,10 @@
-// The entry point's safety net on the real terminal: a game that throws, calls
-// std::terminate or crashes still gives the terminal back before the process ends.
-// Each case runs in a child process on a pseudo-terminal of its own.
+// The POSIX terminal on a pseudo-terminal: what it reads, what it writes, how it
+// waits for a terminal that takes no more and acts on signals meanwhile, all in this
+// process on one pty; and the entry point's safety net, whose cases (a game that
+// throws, calls std::terminate or crashes still gives the terminal back before the
+// process ends) each run in a child process on a pseudo-terminal of its own.
+#include "console/posix_terminal.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,19 +12,285 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "console/console.h"
 #include "console/run_game.h"
 
 namespace {
+
+using console::PosixTerminal;
+using namespace std::chrono_literals;
+
+// The restore text a terminal gets when the game gave no exit row: colours, cursor,
+// synchronized output and paste marks back, then the shell's screen.
+constexpr char kEnterText[] = "\x1b[?1049h\x1b[?2004h";
+constexpr char kRestoreText[] = "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l\x1b[?1049l";
+
+// Everything the pty's master side can read within `ms` of quiet.
+std::string Drain(int master, int ms = 50) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    struct pollfd fd {
+      master, POLLIN, 0
+    };
+    if (poll(&fd, 1, ms) <= 0) return text;
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// `size` bytes from the pty's master side, or what came before it fell silent for
+// seconds (a write that no longer comes).
+std::string ReadBytes(int master, std::size_t size) {
+  std::string text;
+  char buffer[65536];
+  while (text.size() < size) {
+    struct pollfd fd {
+      master, POLLIN, 0
+    };
+    if (poll(&fd, 1, 5000) <= 0) break;
+    const std::size_t want = std::min(sizeof buffer, size - text.size());
+    const ssize_t got = read(master, buffer, want);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+// More than any pty holds unread: a write of it waits for room.
+std::string Flood() {
+  std::string text(1 << 20, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+// One pty for the whole suite, made the controlling terminal of a session of this
+// process's own, so that the terminal has a foreground (this process) as a game's
+// has, and a resize signals this process. Each test takes it over with a
+// PosixTerminal on its slave and gives it back.
+class PtyTerminal : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (master >= 0) return;  // set up by the other suite of this fixture
+    // Fails for a process group's leader (a test started from a shell); a session's
+    // leader without a terminal can still take the pty.
+    setsid();
+    // The pty's end would otherwise hang this process up when the suite is over.
+    signal(SIGHUP, SIG_IGN);
+    struct winsize size {};
+    size.ws_col = 100;
+    size.ws_row = 40;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ownSession = ioctl(slave, TIOCSCTTY, 0) == 0 && tcgetpgrp(slave) == getpgrp();
+    setenv("TERM", "xterm-256color", 1);
+  }
+
+  void SetUp() override {
+    if (!ownSession) GTEST_SKIP() << "needs a session of its own: run it under ctest";
+    ASSERT_EQ(tcgetattr(slave, &shellModes), 0);
+    shellModes.c_cc[VERASE] = 0x08;  // not the pty's default: only a verbatim restore passes
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &shellModes), 0);
+  }
+
+  void TearDown() override {
+    if (!ownSession) return;
+    Drain(master, 200);
+    struct termios modes;
+    ASSERT_EQ(tcgetattr(slave, &modes), 0);
+    EXPECT_EQ(modes.c_lflag, shellModes.c_lflag);
+    EXPECT_EQ(modes.c_iflag, shellModes.c_iflag);
+    EXPECT_EQ(modes.c_oflag, shellModes.c_oflag);
+    EXPECT_EQ(0, memcmp(modes.c_cc, shellModes.c_cc, sizeof modes.c_cc));
+  }
+
+  static bool ownSession;
+  static int master;
+  static int slave;
+  struct termios shellModes {};
+};
+
+bool PtyTerminal::ownSession = false;
+int PtyTerminal::master = -1;
+int PtyTerminal::slave = -1;
+
+TEST_F(PtyTerminal, TakesTheTerminalInRawModeAndGivesItBackWhole) {
+  {
+    PosixTerminal terminal(slave, slave);
+    EXPECT_EQ(ReadBytes(master, sizeof kEnterText - 1), kEnterText);
+    struct termios raw;
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);  // Ctrl+C and Ctrl+Z still signal
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(terminal.Size().columns, 100);
+    EXPECT_EQ(terminal.Size().rows, 40);
+    struct sigaction action;
+    sigaction(SIGINT, nullptr, &action);
+    EXPECT_NE(action.sa_handler, SIG_DFL);
+  }
+  // The modes are checked in TearDown; the signals are the process's own again.
+  EXPECT_EQ(ReadBytes(master, sizeof kRestoreText - 1), kRestoreText);
+  EXPECT_EQ(Drain(master), "");
+  struct sigaction action;
+  sigaction(SIGINT, nullptr, &action);
+  EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+TEST_F(PtyTerminal, ReadsTheBytesWaitingWithoutEverBlocking) {
+  PosixTerminal terminal(slave, slave);
+  ReadBytes(master, sizeof kEnterText - 1);
+  unsigned char buffer[16];
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer), 0u);
+  EXPECT_FALSE(terminal.WaitInput(20));
+  const char typed[] = "z\x1b[A\r";
+  ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+  ASSERT_TRUE(terminal.WaitInput(2000));
+  // At most what fits, the rest at the next read, in order.
+  ASSERT_EQ(terminal.Read(buffer, 2), 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 2), "z\x1b");
+  ASSERT_EQ(terminal.Read(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "[A\r");
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(PtyTerminal, WritesTheBytesAsGiven) {
+  PosixTerminal terminal(slave, slave);
+  ReadBytes(master, sizeof kEnterText - 1);
+  // No output processing: a line feed stays a line feed.
+  const std::string picture = "\x1b[2;5H\x1b[0;97mHero\n\xe2\x96\x88";
+  terminal.Write(picture.data(), picture.size());
+  EXPECT_EQ(ReadBytes(master, picture.size()), picture);
+  EXPECT_EQ(Drain(master), "");
+}
+
+TEST_F(PtyTerminal, AWriteTheTerminalCannotTakeWaitsForRoomAndLosesNothing) {
+  PosixTerminal terminal(slave, slave);
+  ReadBytes(master, sizeof kEnterText - 1);
+  const std::string flood = Flood();
+  std::atomic<bool> draining{false};
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(100ms);
+    draining = true;
+    received = ReadBytes(master, flood.size());
+  });
+  terminal.Write(flood.data(), flood.size());
+  // It cannot have finished before the terminal was read.
+  EXPECT_TRUE(draining.load());
+  reader.join();
+  EXPECT_EQ(received.size(), flood.size());
+  EXPECT_TRUE(received == flood);
+}
+
+TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
+  PosixTerminal terminal(slave, slave);
+  ReadBytes(master, sizeof kEnterText - 1);
+  ASSERT_FALSE(terminal.TakeRepaint());
+  const std::string flood = Flood();
+  std::thread reader([&] {
+    std::this_thread::sleep_for(100ms);
+    // The kernel signals the resize to the terminal's foreground: this process.
+    struct winsize size {};
+    size.ws_col = 132;
+    size.ws_row = 50;
+    ioctl(master, TIOCSWINSZ, &size);
+    std::this_thread::sleep_for(100ms);
+    ReadBytes(master, flood.size());
+  });
+  terminal.Write(flood.data(), flood.size());
+  reader.join();
+  // Nothing after the write looked at the signals: the wait for room did.
+  EXPECT_TRUE(terminal.TakeRepaint());
+  EXPECT_EQ(terminal.Size().columns, 132);
+  EXPECT_EQ(terminal.Size().rows, 50);
+  struct winsize size {};
+  size.ws_col = 100;
+  size.ws_row = 40;
+  ioctl(master, TIOCSWINSZ, &size);
+}
+
+// Signals sent while nobody reads the terminal, and the one the game must die of.
+struct StallCase {
+  const char* name;
+  int signals[2];  // sent in this order, 0 for none
+  int deadly;
+};
+
+const StallCase kStallCases[] = {
+    {"Term", {SIGTERM, 0}, SIGTERM},
+    {"Hangup", {SIGHUP, 0}, SIGHUP},
+    // A resume retakes the terminal in the middle of the stall; the kill already
+    // waiting behind it still counts.
+    {"ContinueThenTerm", {SIGCONT, SIGTERM}, SIGTERM},
+};
+
+void PrintTo(const StallCase& stall, std::ostream* out) {
+  *out << stall.name;
+}
+
+class PtyTerminalDeathTest : public PtyTerminal, public ::testing::WithParamInterface<StallCase> {};
+
+// A kill while nobody reads the terminal: the game does not stay in its write, it
+// gives the terminal's modes back and dies of the signal. (What it manages to write
+// of its restore text on a terminal that reads nothing is the restore's own affair.)
+TEST_P(PtyTerminalDeathTest, AKillWhileAWriteWaitsForRoomEndsTheGame) {
+  const StallCase& stall = GetParam();
+  EXPECT_EXIT(
+      {
+        signal(SIGHUP, SIG_DFL);  // the game's own hang-up, not the suite's
+        PosixTerminal terminal(slave, slave);
+        // All of them wait in the pipe before the game wakes: they stay pending until
+        // the killer lets them in, one after the other, and its own thread runs their
+        // handlers.
+        sigset_t sent;
+        sigemptyset(&sent);
+        for (int signo : stall.signals) {
+          if (signo != 0) sigaddset(&sent, signo);
+        }
+        pthread_sigmask(SIG_BLOCK, &sent, nullptr);
+        std::thread killer([&stall, sent] {
+          std::this_thread::sleep_for(100ms);
+          for (int signo : stall.signals) {
+            if (signo != 0) kill(getpid(), signo);
+          }
+          // In the order sent: let in together, the lowest number would come first.
+          for (int signo : stall.signals) {
+            sigset_t one;
+            sigemptyset(&one);
+            if (signo != 0) sigaddset(&one, signo);
+            pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+          }
+          std::this_thread::sleep_for(2s);
+          _exit(3);  // still in the write: the kill was not acted on
+        });
+        killer.detach();
+        const std::string flood = Flood();
+        terminal.Write(flood.data(), flood.size());
+        _exit(0);  // the write came back: the kill was not acted on
+      },
+      ::testing::KilledBySignal(stall.deadly), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stall, PtyTerminalDeathTest, ::testing::ValuesIn(kStallCases),
+                         [](const ::testing::TestParamInfo<StallCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // The game must be running on a raw terminal when it fails, or the test shows nothing.
 void RequireRaw() {
@@ -133,8 +403,8 @@ TEST_P(SafetyNet, RestoresTheTerminalBeforeTheProcessEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, SafetyNet, ::testing::ValuesIn(kFailures),
-                         [](const ::testing::TestParamInfo<Failure>& row) {
-                           return std::string(row.param.name);
+                         [](const ::testing::TestParamInfo<Failure>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -9,14 +9,10 @@
 #include "console/console_testing.h"
 #include "console/digits.h"
 #include "console/key_decoder.h"
+#include "console/process_host.h"
 #include "console/renderer.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
-#if defined(_WIN32)
-#include "console/windows_console.h"
-#else
-#include "console/posix_terminal.h"
-#endif
 
 namespace console {
 
@@ -84,35 +80,28 @@ constexpr SpecialKey specialKeyTable[16] = {
     {kVkEquals, kScanEquals, kScanEquals, kScanAltEquals},
 };
 
-// One of the two ways to the player; the other is null.
-struct Way {
-  Terminal* terminal;
-  CellConsole* cells;
-  Host* host() const { return cells != nullptr ? static_cast<Host*>(cells) : terminal; }
-};
+// The host behind one of the two ways to the player.
+Host* HostOf(const ProcessWay& way) {
+  return way.cells != nullptr ? static_cast<Host*>(way.cells) : way.terminal;
+}
 
-// The host installed, else the process's own: a cell console on Windows, the
-// terminal elsewhere.
-Way ChosenWay() {
+// The host installed, else the process's own (whichever the platform links).
+ProcessWay ChosenWay() {
   if (layer.installedCells != nullptr) return {nullptr, layer.installedCells};
   if (layer.installed != nullptr) return {layer.installed, nullptr};
-#if defined(_WIN32)
-  return {nullptr, &ProcessConsole()};
-#else
-  return {&ProcessTerminal(), nullptr};
-#endif
+  return ProcessHost();
 }
 
 void TakeHost() {
-  const Way way = ChosenWay();
+  const ProcessWay way = ChosenWay();
   layer.terminal = way.terminal;
   layer.cells = way.cells;
-  layer.host = way.host();
+  layer.host = HostOf(way);
 }
 
 // The host in use, or before ConsoleInit the one it will take.
 Host& Active() {
-  return layer.host != nullptr ? *layer.host : *ChosenWay().host();
+  return layer.host != nullptr ? *layer.host : *HostOf(ChosenWay());
 }
 
 void EnsureReady() {
@@ -139,14 +128,11 @@ void Present() {
 // A cell console's waiting key records, at most `limit` of them, into the decoder's
 // queue behind the keys not yet taken; returns the count.
 std::size_t ReadConsoleKeys(std::size_t limit) {
-  KeyDecoder& d = layer.decoder;
   std::size_t total = 0;
   KeyRecord key;
   while (total < limit && layer.cells->ReadKey(key)) {
     ++total;
-    if (d.queueCount == kKeyQueueSize) continue;  // nobody reads that far behind
-    d.queue[(d.queueHead + d.queueCount) % kKeyQueueSize] = key;
-    ++d.queueCount;
+    PushKey(layer.decoder.keys, key);
   }
   return total;
 }

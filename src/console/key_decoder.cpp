@@ -99,10 +99,7 @@ PrintableKey KeyOfCharacter(std::uint8_t c) {
 }
 
 void Push(KeyDecoder& d, KeyCode code, std::uint8_t character, std::uint32_t modifiers) {
-  if (d.queueCount == kKeyQueueSize) return;  // nobody reads that far behind
-  KeyRecord& key = d.queue[(d.queueHead + d.queueCount) % kKeyQueueSize];
-  key = KeyRecord{code.virtualKeyCode, code.scanCode, character, modifiers, d.inPaste};
-  ++d.queueCount;
+  PushKey(d.keys, KeyRecord{code.virtualKeyCode, code.scanCode, character, modifiers, d.inPaste});
 }
 
 // The xterm modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8.
@@ -555,6 +552,13 @@ void EndStaleString(KeyDecoder& d, std::uint64_t nowMs) {
   }
 }
 
+// A paste whose closing mark has not come after kPasteTimeoutMs of silence is over:
+// looked at before new bytes are read and before a tail expires, so neither the
+// bytes nor an Escape key the tail becomes count as pasted.
+void EndSilentPaste(KeyDecoder& d, std::uint64_t nowMs) {
+  if (d.inPaste && nowMs - d.lastByteMs >= kPasteTimeoutMs) d.inPaste = false;
+}
+
 }  // namespace
 
 void ResetDecoder(KeyDecoder& decoder) {
@@ -565,7 +569,7 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
                std::uint64_t nowMs) {
   if (count == 0) return;
   // Bytes after a long silence are typed, even if a paste's closing mark was lost.
-  if (decoder.inPaste && nowMs - decoder.lastByteMs >= kPasteTimeoutMs) decoder.inPaste = false;
+  EndSilentPaste(decoder, nowMs);
   EndStaleString(decoder, nowMs);
   for (std::size_t i = 0; i < count; ++i) {
     Step(decoder, bytes[i]);
@@ -574,7 +578,7 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
 }
 
 void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs) {
-  if (decoder.inPaste && nowMs - decoder.lastByteMs >= kPasteTimeoutMs) decoder.inPaste = false;
+  EndSilentPaste(decoder, nowMs);
   EndStaleString(decoder, nowMs);
   if (decoder.mode == DecoderMode::kGround || InTerminalString(decoder)) return;
   if (nowMs - decoder.lastByteMs < kEscapeTimeoutMs) return;
@@ -583,19 +587,6 @@ void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs) {
     GroundKey(decoder, decoder.introducer, kLeftAltPressed);  // Alt+], Alt+Shift+P...
   }
   decoder.mode = DecoderMode::kGround;
-}
-
-bool TakeKey(KeyDecoder& decoder, KeyRecord& key) {
-  if (decoder.queueCount == 0) return false;
-  key = decoder.queue[decoder.queueHead];
-  decoder.queueHead = (decoder.queueHead + 1) % kKeyQueueSize;
-  --decoder.queueCount;
-  return true;
-}
-
-void DropKeys(KeyDecoder& decoder) {
-  decoder.queueHead = 0;
-  decoder.queueCount = 0;
 }
 
 }  // namespace console

@@ -1,23 +1,15 @@
 // Turns the bytes a terminal sends for key presses into key records shaped like a
 // console key event. Pure: fed bytes and the time, it never reads or waits itself.
-// PollKey, FlushKeys and ReadLine feed it what the terminal delivered.
+// PollKey and ReadLine (console.cpp) feed it what the terminal delivered and take the
+// complete keys from its queue.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "console/key_codes.h"
+#include "console/key_queue.h"
 
 namespace console {
-
-// One key press as the console would report it, before TranslateKey.
-struct KeyRecord {
-  VirtualKeyCode virtualKeyCode = 0;
-  ScanCode scanCode = 0;
-  std::uint8_t character = 0;
-  std::uint32_t modifiers = 0;  // kShiftPressed, kLeftCtrlPressed, kLeftAltPressed...
-  bool pasted = false;          // came between a terminal's paste marks: text, no key press
-};
 
 // Nothing following an Escape within this time makes it the Escape key.
 inline constexpr std::uint64_t kEscapeTimeoutMs = 50;
@@ -28,9 +20,6 @@ inline constexpr std::uint64_t kPasteTimeoutMs = 500;
 // long of silence is over, for the same reason.
 inline constexpr std::uint64_t kStringTimeoutMs = 500;
 
-// Room for the keys of one 256-byte read on top of a typed-ahead line that ReadLine
-// left queued behind its Enter.
-inline constexpr int kKeyQueueSize = 512;
 inline constexpr int kParameterSize = 16;
 
 enum class DecoderMode : std::uint8_t {
@@ -63,10 +52,7 @@ struct KeyDecoder {
   char32_t codePoint = 0;
   int utf8Needed = 0;
   std::uint8_t utf8Low = 0x80, utf8High = 0xBF;  // range of the next continuation byte
-  // Complete keys not yet taken.
-  KeyRecord queue[kKeyQueueSize];
-  int queueHead = 0;
-  int queueCount = 0;
+  KeyQueue keys;                                 // complete keys not yet taken
 };
 
 void ResetDecoder(KeyDecoder& decoder);
@@ -79,12 +65,16 @@ void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t coun
 // paste left open for kPasteTimeoutMs is closed.
 void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs);
 // Takes the oldest complete key; false when there is none.
-bool TakeKey(KeyDecoder& decoder, KeyRecord& key);
+inline bool TakeKey(KeyDecoder& decoder, KeyRecord& key) {
+  return TakeKey(decoder.keys, key);
+}
 inline bool HasKey(const KeyDecoder& decoder) {
-  return decoder.queueCount > 0;
+  return HasKey(decoder.keys);
 }
 // Drops every complete key; an incomplete tail stays to be completed.
-void DropKeys(KeyDecoder& decoder);
+inline void DropKeys(KeyDecoder& decoder) {
+  DropKeys(decoder.keys);
+}
 // A terminal's string is being read (it waits for kStringTimeoutMs, not
 // kEscapeTimeoutMs).
 inline bool InTerminalString(const KeyDecoder& decoder) {

@@ -1,5 +1,7 @@
-// RunGame: the game inside the safety net of the entry point. Apart from the process's
-// terminal so that the terminal never needs the console operations above it.
+// RunGame: the game inside the safety net of the entry point, for the platforms whose
+// games can throw (POSIX, Windows); the page links its own (web_terminal.cpp). Apart
+// from the process's terminal so that the terminal never needs the console operations
+// above it.
 #include "console/run_game.h"
 
 #include <cstdio>
@@ -7,11 +9,7 @@
 #include <exception>
 
 #include "console/console.h"
-#if defined(_WIN32)
-#include "console/windows_console.h"
-#else
-#include "console/posix_terminal.h"
-#endif
+#include "console/process_host.h"
 
 namespace console {
 

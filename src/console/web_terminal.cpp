@@ -20,8 +20,10 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/digits.h"
-#include "console/posix_terminal.h"
+#include "console/process_host.h"
+#include "console/restore_text.h"
+#include "console/run_game.h"
+#include "console/terminal.h"
 
 // The page's side, as JavaScript run in the page. Each call finds the host the page
 // passed to this instance of the game, so a new game after an ended one talks to the
@@ -148,17 +150,9 @@ class WebTerminal final : public Terminal {
   // shown at the start of the row below the picture, synchronized output and bracketed
   // paste off. Then the page takes over.
   [[noreturn]] void Exit(int code) override {
-    char text[64];
-    char* out = AppendText(text, "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l");
-    if (exitRow_ >= 0) {
-      const bool below = exitRow_ >= size_.rows;
-      const unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
-      out = AppendText(out, "\x1b[");
-      out = AppendDecimal(out, row);
-      out = AppendText(out, ";1H");
-      if (below) out = AppendText(out, "\r\n");
-    }
-    Write(text, static_cast<std::size_t>(out - text));
+    char text[kRestoreTextSize];
+    const char* const end = AppendRestoreText(text, exitRow_, size_);
+    Write(text, static_cast<std::size_t>(end - text));
     morvel_host_ended(code);
     for (;;) morvel_host_park();
   }
@@ -178,14 +172,17 @@ class WebTerminal final : public Terminal {
 
 }  // namespace
 
-Terminal& ProcessTerminal() {
+ProcessWay ProcessHost() {
   static WebTerminal terminal;
-  return terminal;
+  return {&terminal, nullptr};
 }
 
 // Nothing to give back before the end: the page resets its widget itself when a game
 // stops without ending (web/page.js).
 void RestoreProcessTerminal() noexcept {}
+
+// The page's RunGame below catches nothing and never asks for this.
+void RestoreOnTerminate() {}
 
 // No safety net of exceptions: the WebAssembly build has exception catching off, so
 // the page's handler of an aborted instance (web/page.js) restores the widget and

@@ -20,13 +20,12 @@
 
 #include "console/code_page.h"
 #include "console/exit_status.h"
+#include "console/key_queue.h"
+#include "console/process_host.h"
 
 namespace console {
 namespace {
 
-// Key records read but not yet taken; keys beyond it are dropped (nobody reads that
-// far behind).
-constexpr int kQueueSize = 512;
 // Records the reader takes from the console at once.
 constexpr DWORD kReadBatch = 32;
 // The console's cursor height in percent of a cell, when the console does not say.
@@ -208,13 +207,8 @@ class WindowsConsole final : public CellConsole {
 
   bool ReadKey(KeyRecord& key) override {
     EnterCriticalSection(&lock_);
-    const bool any = count_ > 0;
-    if (any) {
-      key = queue_[head_];
-      head_ = (head_ + 1) % kQueueSize;
-      --count_;
-    }
-    if (count_ == 0 && !gone_) ResetEvent(inputReady_);
+    const bool any = TakeKey(keys_, key);
+    if (!HasKey(keys_) && !gone_) ResetEvent(inputReady_);
     const bool gone = gone_;
     LeaveCriticalSection(&lock_);
     if (!any && gone) Gone();
@@ -312,9 +306,8 @@ class WindowsConsole final : public CellConsole {
                                                 event.dwControlKeyState);
     const int repeats = event.wRepeatCount > 0 ? event.wRepeatCount : 1;
     EnterCriticalSection(&lock_);
-    for (int i = 0; i < repeats && count_ < kQueueSize; ++i) {
-      queue_[(head_ + count_) % kQueueSize] = key;
-      ++count_;
+    for (int i = 0; i < repeats; ++i) {
+      if (!PushKey(keys_, key)) break;
     }
     // Set under the lock: the event is up exactly while keys wait.
     SetEvent(inputReady_);
@@ -342,9 +335,7 @@ class WindowsConsole final : public CellConsole {
   std::atomic<bool> repaint_{false};
   std::atomic<std::uint32_t> fitted_{0};  // the buffer size FitBuffer last asked for
   CRITICAL_SECTION lock_;
-  KeyRecord queue_[kQueueSize];
-  int head_ = 0;
-  int count_ = 0;
+  KeyQueue keys_;  // read but not yet taken; beyond its room keys are dropped
   bool gone_ = false;
   CHAR_INFO row_[kMaxColumns];  // WriteCells builds a row's cells here
 };
@@ -371,6 +362,10 @@ bool SwitchHostScreen(void* screen, bool alternate) noexcept {
 CellConsole& ProcessConsole() {
   static WindowsConsole console;
   return console;
+}
+
+ProcessWay ProcessHost() {
+  return {nullptr, &ProcessConsole()};
 }
 
 void RestoreProcessTerminal() noexcept {

@@ -1,7 +1,9 @@
 // The process's own console on Windows, a cell console: a screen buffer of the
 // game's own, key records from a reader thread, and the console given back as it
-// was on every way out. ConsoleInit takes it through ProcessConsole(); RunGame
-// (run_game.cpp) restores it when the game fails.
+// was on every way out. ConsoleInit takes it through ProcessHost() (process_host.h);
+// RunGame (run_game.cpp) restores it through RestoreProcessTerminal() when the game
+// fails: the user's screen buffer active again, the saved modes and code pages, from
+// any thread.
 #pragma once
 
 #include "console/cell_console.h"
@@ -18,11 +20,6 @@ namespace console {
 // whole process.
 CellConsole& ProcessConsole();
 
-// Gives the console back as it was (the user's screen buffer active again, the
-// saved modes and code pages), if the game took it over; otherwise does nothing.
-// Safe to call more than once and from any thread.
-void RestoreProcessTerminal() noexcept;
-
 // Switches the host of the console to its alternate screen, or back to its main
 // one, by the sequence virtual terminal processing takes, sent through `screen` (a
 // console screen buffer handle) with the processing on for it alone. A host that
@@ -33,9 +30,5 @@ void RestoreProcessTerminal() noexcept;
 // console takes no virtual terminal sequences (before Windows 10) or `screen` is no
 // console.
 bool SwitchHostScreen(void* screen, bool alternate) noexcept;
-
-// Installs the handler std::terminate calls: it gives the console back, says so in
-// one line on standard error and aborts.
-void RestoreOnTerminate();
 
 }  // namespace console

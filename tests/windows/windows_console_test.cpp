@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "console/process_host.h"
+
 namespace {
 
 using console::Cell;

@@ -63,8 +63,8 @@ std::uint32_t RandomBelow(std::uint32_t n);
 [[noreturn]] void ExitProcess(std::uint32_t code);
 
 // Installs the terminal the layer talks to, before the first console operation.
-// Without one, ConsoleInit takes the process's own terminal (PosixTerminal; on
-// Windows the process's console, a cell console).
+// Without one, ConsoleInit takes the process's own: the POSIX terminal, in the
+// browser the page's terminal, on Windows the process's console (a cell console).
 void UseTerminal(Terminal* terminal);
 // Installs a cell console instead: the picture goes to it as cells and keys come
 // from it as key records. It wins over a terminal installed with UseTerminal.

@@ -4,9 +4,10 @@
 // picture and the keys then travel one of two ways: a byte terminal (Terminal) takes
 // the renderer's escape sequences and sends the bytes of key presses for the key
 // decoder; a cell console (the Windows console, console/cell_console.h) takes the
-// screen model's cells and delivers key records of its own. PosixTerminal is the real
-// byte terminal; ScriptedTerminal (tests/support) plays scripted input against a
-// virtual clock.
+// screen model's cells and delivers key records of its own. The process's own host is
+// the one its platform links (console/process_host.h): the POSIX terminal or the
+// page's, both byte terminals, or the Windows console; ScriptedTerminal (tests/support)
+// plays scripted input against a virtual clock.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,9 @@ struct WindowSize {
   std::uint16_t rows;
 };
 
-// What the terminal can do beyond the sequences that are safe everywhere, as its
-// terminfo description says. The default, nothing, is right for any terminal.
+// What the terminal can do beyond the sequences that are safe everywhere: as its
+// terminfo description says on POSIX, as the page's terminal states for its widget.
+// The default, nothing, is right for any terminal.
 struct TerminalCapabilities {
   // Back-colour erase: an erase fills with the current background, so a run of the
   // console's coloured blanks can be erased instead of sent as spaces.

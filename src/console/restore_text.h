@@ -1,0 +1,31 @@
+// The bytes that leave a byte terminal as a program should when it ends, for the
+// POSIX terminal's restore (also sent from its crash handlers) and the page's end.
+// Plain code with no library call, so a signal handler may run what it built.
+#pragma once
+
+#include "console/digits.h"
+#include "console/terminal.h"
+
+namespace console {
+
+// Room for the longest text AppendRestoreText writes, with the alternate screen's end.
+inline constexpr int kRestoreTextSize = 64;
+
+// Colours back to the terminal's own, the cursor visible, synchronized output and
+// bracketed paste ended, and, once the game has said where its picture ends
+// (`exitRow` 0 or more), the cursor at the start of the row below it: the last row
+// and a line feed when the picture reaches the window's bottom. Returns the end.
+inline char* AppendRestoreText(char* out, int exitRow, WindowSize window) {
+  out = AppendText(out, "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l");
+  if (exitRow >= 0) {
+    const bool below = exitRow >= window.rows;
+    const unsigned row = below ? window.rows : static_cast<unsigned>(exitRow) + 1;
+    out = AppendText(out, "\x1b[");
+    out = AppendDecimal(out, row);
+    out = AppendText(out, ";1H");
+    if (below) out = AppendText(out, "\r\n");
+  }
+  return out;
+}
+
+}  // namespace console

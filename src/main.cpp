@@ -10,20 +10,24 @@
 
 namespace {
 
+// The keys of every screen, the same on every platform; each help text adds the
+// keys that end the game and where to read more.
+#define MORVEL_SCREEN_KEYS                                                             \
+  "Keys:\n"                                                                            \
+  "  title      Up, Down choose START or EXIT; Z confirms\n"                           \
+  "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\n"     \
+  "  stories    Enter continues\n"                                                     \
+  "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\n" \
+  "  battle     arrow keys move the arrow between the four actions; Z acts\n"          \
+  "  messages   one ending in \"> z <\" waits for any key\n"
+
 #if defined(_WIN32)
 // The Windows console has no suspend (Ctrl+Z is Z with Ctrl held) and no manual pages.
 constexpr char kUsage[] =
     "morvel: a small role-playing game for the Windows console.\n"
     "\n"
     "Usage: morvel [--help | --version]\n"
-    "\n"
-    "Keys:\n"
-    "  title      Up, Down choose START or EXIT; Z confirms\n"
-    "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\n"
-    "  stories    Enter continues\n"
-    "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\n"
-    "  battle     arrow keys move the arrow between the four actions; Z acts\n"
-    "  messages   one ending in \"> z <\" waits for any key\n"
+    "\n" MORVEL_SCREEN_KEYS
     "  anywhere   Ctrl+C or Ctrl+Break ends the game\n"
     "Z is the key marked Z, whatever the keyboard's layout.\n"
     "\n"
@@ -36,14 +40,7 @@ constexpr char kUsage[] =
     "morvel: a small role-playing game for the text terminal.\n"
     "\n"
     "Usage: morvel [--help | --version]\n"
-    "\n"
-    "Keys:\n"
-    "  title      Up, Down choose START or EXIT; Z confirms\n"
-    "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\n"
-    "  stories    Enter continues\n"
-    "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\n"
-    "  battle     arrow keys move the arrow between the four actions; Z acts\n"
-    "  messages   one ending in \"> z <\" waits for any key\n"
+    "\n" MORVEL_SCREEN_KEYS
     "  anywhere   Ctrl+C ends the game, Ctrl+Z suspends it (fg brings it back)\n"
     "\n"
     "See man morvel for the whole story.\n";

@@ -17,24 +17,6 @@ constexpr std::uint32_t kAltBits = kRightAltPressed | kLeftAltPressed;
 constexpr std::uint32_t kCtrlBits = kRightCtrlPressed | kLeftCtrlPressed;
 constexpr std::uint32_t kModifierBits = kAltBits | kCtrlBits | kShiftPressed;
 
-// The US layout's scan code of each letter: they run along the keyboard's three rows
-// of letters.
-constexpr std::array<ScanCode, 26> UsLetterScanCodes() {
-  struct Row {
-    const char* letters;
-    ScanCode first;
-  };
-  constexpr Row kRows[] = {{"QWERTYUIOP", kScanQ}, {"ASDFGHJKL", kScanA}, {"ZXCVBNM", kScanZ}};
-  std::array<ScanCode, 26> codes{};
-  for (const Row& row : kRows) {
-    for (int i = 0; row.letters[i] != '\0'; ++i) {
-      codes[static_cast<std::size_t>(row.letters[i] - 'A')] = static_cast<ScanCode>(row.first + i);
-    }
-  }
-  return codes;
-}
-constexpr std::array<ScanCode, 26> kUsLetterScan = UsLetterScanCodes();
-
 // The game knows its keys by their scan codes on the US layout, which the console
 // reports as the key's place: on a German keyboard the key marked Z is where the US
 // Y is. A key that types a Latin letter is that letter's key; with Ctrl (which types
@@ -43,9 +25,9 @@ constexpr std::array<ScanCode, 26> kUsLetterScan = UsLetterScanCodes();
 // so they keep their places.
 ScanCode LetterKeyScanCode(std::uint16_t virtualKeyCode, char16_t character,
                            std::uint16_t scanCode) {
-  if (character >= 'a' && character <= 'z') return kUsLetterScan[character - u'a'];
-  if (character >= 'A' && character <= 'Z') return kUsLetterScan[character - u'A'];
-  if (virtualKeyCode >= 'A' && virtualKeyCode <= 'Z') return kUsLetterScan[virtualKeyCode - 'A'];
+  if (character >= 'a' && character <= 'z') return kLetterScan[character - u'a'];
+  if (character >= 'A' && character <= 'Z') return kLetterScan[character - u'A'];
+  if (virtualKeyCode >= 'A' && virtualKeyCode <= 'Z') return kLetterScan[virtualKeyCode - 'A'];
   return static_cast<ScanCode>(scanCode & 0xFF);
 }
 

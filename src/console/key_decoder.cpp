@@ -30,24 +30,6 @@ constexpr KeyCode FunctionKey(int n) {  // n = 1..12
   return {virtualKeyCode, n == 11 ? kScanF11 : kScanF12};
 }
 
-// The letters' scan codes run along the keyboard's three rows of letters.
-constexpr std::array<ScanCode, 26> LetterScanCodes() {
-  struct Row {
-    const char* letters;
-    ScanCode first;
-  };
-  constexpr Row kRows[] = {{"QWERTYUIOP", kScanQ}, {"ASDFGHJKL", kScanA}, {"ZXCVBNM", kScanZ}};
-  std::array<ScanCode, 26> codes{};
-  for (const Row& row : kRows) {
-    for (int i = 0; row.letters[i] != '\0'; ++i) {
-      const std::size_t letter = static_cast<unsigned char>(row.letters[i]);
-      codes[letter - 'A'] = static_cast<ScanCode>(row.first + i);
-    }
-  }
-  return codes;
-}
-constexpr std::array<ScanCode, 26> kLetterScan = LetterScanCodes();
-
 // The PC keyboard (US layout) behind each printable ASCII character, and whether
 // Shift is down for it.
 struct PrintableKey {

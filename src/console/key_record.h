@@ -4,6 +4,8 @@
 // scan code and character of them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/key_codes.h"
@@ -18,5 +20,25 @@ struct KeyRecord {
   std::uint32_t modifiers = 0;  // kShiftPressed, kLeftCtrlPressed, kLeftAltPressed...
   bool pasted = false;          // came between a terminal's paste marks: text, no key press
 };
+
+// The US layout's scan code of each letter, A to Z, by which the game knows its
+// letter keys whatever way they came: they run along the keyboard's three rows of
+// letters.
+constexpr std::array<ScanCode, 26> LetterScanCodes() {
+  struct Row {
+    const char* letters;
+    ScanCode first;
+  };
+  constexpr Row kRows[] = {{"QWERTYUIOP", kScanQ}, {"ASDFGHJKL", kScanA}, {"ZXCVBNM", kScanZ}};
+  std::array<ScanCode, 26> codes{};
+  for (const Row& row : kRows) {
+    for (int i = 0; row.letters[i] != '\0'; ++i) {
+      const std::size_t letter = static_cast<unsigned char>(row.letters[i]);
+      codes[letter - 'A'] = static_cast<ScanCode>(row.first + i);
+    }
+  }
+  return codes;
+}
+inline constexpr std::array<ScanCode, 26> kLetterScan = LetterScanCodes();
 
 }  // namespace console

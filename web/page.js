@@ -427,8 +427,9 @@ keyboardButton.addEventListener("click", () => {
   term.focus();
 });
 
-// Android's keyboards send Enter and Backspace as edits of the text box, with no key
-// the widget knows: they are sent on as the keys.
+// Android's keyboards send Enter and Backspace as edits of the text box (a line break,
+// a new line typed, a deletion) with no key the widget knows: they are sent on as the
+// keys, after any word still being composed.
 term.textarea.setAttribute("autocomplete", "off");
 term.textarea.setAttribute("autocorrect", "off");
 term.textarea.setAttribute("autocapitalize", "off");
@@ -436,7 +437,8 @@ term.textarea.setAttribute("spellcheck", "false");
 term.textarea.addEventListener("beforeinput", (event) => {
   if (event.isComposing || !event.cancelable) return;
   const type = event.inputType;
-  const key = type === "insertLineBreak" || type === "insertParagraph" ? "Enter"
+  const newLine = type === "insertText" && (event.data === "\n" || event.data === "\r");
+  const key = newLine || type === "insertLineBreak" || type === "insertParagraph" ? "Enter"
             : type === "deleteContentBackward" ? "Backspace" : null;
   if (key === null) return;
   event.preventDefault();

@@ -362,6 +362,8 @@ describe("the game's page in a browser", () => {
     await game.pressWith("Control", "z");
     const ended = await expectScreen(game, (s) => s.ended, "the page's end notice");
     assert.ok(ended.contains("--EX IT--"), "the title stays on screen");
+    // No game reads the widget now: no cursor is left, as the widget draws it unfocused.
+    await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") === null);
     const notice = await page.evaluate(() => ({
       text: document.getElementById("ended").textContent,
       running: window.morvel.running,
@@ -383,9 +385,12 @@ describe("the game's page in a browser", () => {
   });
 
   // The clipboard wants an origin, which a page from disk does not have.
-  test("plays from a static server as from disk; Ctrl+C copies a selection there", async () => {
+  test("plays from a static server as from disk, asks it for nothing else; Ctrl+C copies a selection there",
+       async () => {
     const html = readFileSync(PAGE_PATH);
+    const requests = [];
     const server = createServer((request, response) => {
+      requests.push(request.url);
       response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
       response.end(html);
     });
@@ -410,6 +415,8 @@ describe("the game's page in a browser", () => {
       await page.evaluate(() => window.term.clearSelection());
       await game.press("z");
       await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :", "the name prompt");
+      // Not even an icon: the page's own is inline.
+      assert.deepEqual(requests, ["/"]);
       assert.deepEqual(errors, []);
       await page.close();
     } finally {

@@ -297,8 +297,9 @@ function fit() {
   root.setProperty("--view-top", `${area.pageTop}px`);
   root.setProperty("--view-bottom", `${area.below}px`);
   const band = touchMode ? CONTROLS_PX : 0;
-  // The cell grows with the font: a first guess from the present one, then smaller
-  // steps until the widget's own rounding of its cells fits too.
+  // The cell grows with the font: a first guess from the present one, then steps of
+  // half a pixel to the largest at which the widget's own rounding of its cells fits
+  // too, the same whatever the font was before.
   let cell = cellSize();
   const perPx = { width: cell.width / term.options.fontSize, height: cell.height / term.options.fontSize };
   const largest = (rows) => Math.floor(2 * Math.min(
@@ -318,10 +319,21 @@ function fit() {
 
   const least = area.keyboard ? KEYBOARD_FONT_PX : MIN_FONT_PX;
   let fontSize = Math.max(least, largest(rows));
-  for (;;) {
+  cell = setFont(fontSize);
+  if (fitsAt(area, rows, cell, band)) {
+    for (;;) {
+      const larger = setFont(fontSize + 0.5);
+      if (!fitsAt(area, rows, larger, band)) break;
+      fontSize += 0.5;
+      cell = larger;
+    }
     cell = setFont(fontSize);
-    if (fitsAt(area, rows, cell, band) || fontSize <= least) break;
-    fontSize = Math.max(least, fontSize - 0.5);
+  } else {
+    while (fontSize > least) {
+      fontSize = Math.max(least, fontSize - 0.5);
+      cell = setFont(fontSize);
+      if (fitsAt(area, rows, cell, band)) break;
+    }
   }
   if (area.keyboard) return;
   let columns = COLUMNS;

@@ -277,6 +277,53 @@ describe("the game's page on a phone and a tablet", () => {
     await page.close();
   });
 
+  // Headless Chromium shows no keyboard: the visual viewport a phone's keyboard leaves is
+  // played by one that stands in for the browser's before the page starts.
+  test("a phone's keyboard up: the picture and the controls above it, the game's window as it was",
+       async () => {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.setViewport(PHONE);
+    await page.evaluateOnNewDocument(() => {
+      const view = new EventTarget();
+      Object.assign(view, { width: innerWidth, height: innerHeight, scale: 1, offsetTop: 0, pageTop: 0 });
+      Object.defineProperty(window, "visualViewport", { get: () => view });
+      window.showKeyboard = (height, offsetTop = 0) => {
+        Object.assign(view, { width: innerWidth, height, offsetTop, pageTop: offsetTop });
+        view.dispatchEvent(new Event("resize"));
+      };
+    });
+    await page.goto(PAGE_URL);
+    const game = new GamePage(page);
+    await expectScreen(game, titleShows, "the title", 5000);
+    await game.tap("Z");
+    await expectScreen(game, promptShows, "the name prompt");
+    const before = await page.evaluate(layout);
+
+    for (const [height, offsetTop] of [[190, 0], [190, 40]]) {
+      await page.evaluate((h, top) => window.showKeyboard(h, top), height, offsetTop);
+      await sleep(100);
+      const at = await page.evaluate(layout);
+      const where = JSON.stringify({ height, offsetTop, at });
+      assert.deepEqual([at.columns, at.rows], [before.columns, before.rows], where);
+      assert.ok(Math.abs(at.top - offsetTop) < 1, where);
+      const pictureBottom = at.top + PICTURE_ROWS * at.cell.height;
+      for (const control of at.controls) {
+        assert.ok(control.top >= pictureBottom && control.bottom <= offsetTop + height + 0.5, where);
+      }
+    }
+    await page.evaluate(() => window.showKeyboard(innerHeight));
+    await sleep(100);
+    const after = await page.evaluate(layout);
+    assert.deepEqual([after.columns, after.rows, after.fontSize, after.top],
+                     [before.columns, before.rows, before.fontSize, before.top]);
+    const screen = await game.screen();
+    assert.ok(promptShows(screen) && !screen.contains("needs a terminal"), `${screen}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test("held upright, the page asks to turn the phone and no key reaches the game; " +
        "turned, play goes on", async () => {
     const { page, errors, game } = await open(browser, UPRIGHT);

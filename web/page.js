@@ -291,12 +291,17 @@ function setFont(fontSize) {
 // fit at that size. A phone held upright gets the hint to turn it and keeps its window
 // as it was; with a phone's keyboard up the window keeps its cells and only the font
 // follows the part of the page above the keyboard.
+let lastFit = "";
 function fit() {
   const area = visibleArea();
+  const band = touchMode ? CONTROLS_PX : 0;
+  // Each change of the font has the widget measure and redraw: none for the same page.
+  const fitFor = `${area.width} ${area.height} ${area.pageTop} ${area.keyboard} ${band}`;
+  if (fitFor === lastFit) return;
+  lastFit = fitFor;
   const root = document.documentElement.style;
   root.setProperty("--view-top", `${area.pageTop}px`);
   root.setProperty("--view-bottom", `${area.below}px`);
-  const band = touchMode ? CONTROLS_PX : 0;
   // The cell grows with the font: a first guess from the present one, then steps of
   // half a pixel to the largest at which the widget's own rounding of its cells fits
   // too, the same whatever the font was before.
@@ -414,7 +419,7 @@ function useTouch() {
   if (touchMode) return;
   touchMode = true;
   controls.hidden = false;
-  fit();
+  fitSoon();
 }
 
 for (const button of controls.querySelectorAll("button[data-key]")) {

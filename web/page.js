@@ -398,12 +398,12 @@ function hold(pointer, button) {
   release(pointer);
   const key = button.dataset.key;
   const repeat = () => {
+    button.classList.add("held");
     pressKey(key);
     entry.timer = setTimeout(repeat, REPEAT_MS);
   };
   const entry = { button, timer: setTimeout(repeat, REPEAT_DELAY_MS) };
   held.set(pointer, entry);
-  button.classList.add("held");
   pressKey(key);
 }
 

@@ -244,8 +244,6 @@ term.attachCustomKeyEventHandler((event) => {
   return !(copy && term.hasSelection());
 });
 
-term.open(screen);
-
 // The widget's cell in CSS pixels at its current font.
 function cellSize() {
   const box = term.element.querySelector(".xterm-screen").getBoundingClientRect();
@@ -286,11 +284,44 @@ function setFont(fontSize) {
   return cellSize();
 }
 
+// The font's cell for each pixel of its size, from a long run of letters at a large
+// size: the widget's cell is this, rounded to the device's pixels. Measured once, so
+// that a fit comes to the same font whatever the font was before.
+const cellPerPx = (() => {
+  const probe = document.createElement("span");
+  probe.style.cssText = "position: absolute; visibility: hidden; white-space: pre; " +
+                        `font: 100px ${FONT_FAMILY}; line-height: normal`;
+  probe.textContent = "W".repeat(50);
+  document.body.appendChild(probe);
+  const box = probe.getBoundingClientRect();
+  probe.remove();
+  return { width: box.width / 5000, height: box.height / 100 };
+})();
+
 // The largest font that shows the game's window in the browser's window, with the rows
 // that allow the largest; when even the smallest legible font cannot, as many cells as
 // fit at that size. A phone held upright gets the hint to turn it and keeps its window
 // as it was; with a phone's keyboard up the window keeps its cells and only the font
 // follows the part of the page above the keyboard.
+// The rows and the largest font for the area by the font's own measure, to half a
+// pixel, and whether it is a phone held upright.
+function planFor(area, band) {
+  const largest = (rows) => Math.floor(2 * Math.min(
+    area.width / (COLUMNS * cellPerPx.width),
+    area.height / (rows * cellPerPx.height),
+    (area.height - band) / (PICTURE_ROWS * cellPerPx.height))) / 2;
+  let rows = area.keyboard ? term.rows : MOST_ROWS;
+  if (!area.keyboard) {
+    for (let fewer = MOST_ROWS - 1; fewer >= FEWEST_ROWS; --fewer) {
+      if (largest(fewer) > largest(rows)) rows = fewer;
+    }
+  }
+  const least = area.keyboard ? KEYBOARD_FONT_PX : MIN_FONT_PX;
+  const upright = touchMode && !area.keyboard && area.height > area.width &&
+                  largest(rows) < MIN_FONT_PX;
+  return { rows, fontSize: Math.max(least, largest(rows)), least, upright };
+}
+
 let lastFit = "";
 function fit() {
   const area = visibleArea();
@@ -302,43 +333,18 @@ function fit() {
   const root = document.documentElement.style;
   root.setProperty("--view-top", `${area.pageTop}px`);
   root.setProperty("--view-bottom", `${area.below}px`);
-  // The cell grows with the font: a first guess from the present one, then steps of
-  // half a pixel to the largest at which the widget's own rounding of its cells fits
-  // too, the same whatever the font was before.
-  let cell = cellSize();
-  const perPx = { width: cell.width / term.options.fontSize, height: cell.height / term.options.fontSize };
-  const largest = (rows) => Math.floor(2 * Math.min(
-    area.width / (COLUMNS * perPx.width),
-    area.height / (rows * perPx.height),
-    (area.height - band) / (PICTURE_ROWS * perPx.height))) / 2;
-  let rows = area.keyboard ? term.rows : MOST_ROWS;
-  if (!area.keyboard) {
-    for (let fewer = MOST_ROWS - 1; fewer >= FEWEST_ROWS; --fewer) {
-      if (largest(fewer) > largest(rows)) rows = fewer;
-    }
-  }
-  const upright = touchMode && !area.keyboard && area.height > area.width &&
-                  largest(rows) < MIN_FONT_PX;
-  showTurnHint(upright);
-  if (upright) return;
+  const plan = planFor(area, band);
+  showTurnHint(plan.upright);
+  if (plan.upright) return;
 
-  const least = area.keyboard ? KEYBOARD_FONT_PX : MIN_FONT_PX;
-  let fontSize = Math.max(least, largest(rows));
-  cell = setFont(fontSize);
-  if (fitsAt(area, rows, cell, band)) {
-    for (;;) {
-      const larger = setFont(fontSize + 0.5);
-      if (!fitsAt(area, rows, larger, band)) break;
-      fontSize += 0.5;
-      cell = larger;
-    }
+  // Smaller steps from the plan's font until the widget's own rounding of its cells
+  // fits too.
+  let { rows, fontSize } = plan;
+  const least = plan.least;
+  let cell = setFont(fontSize);
+  while (!fitsAt(area, rows, cell, band) && fontSize > least) {
+    fontSize = Math.max(least, fontSize - 0.5);
     cell = setFont(fontSize);
-  } else {
-    while (fontSize > least) {
-      fontSize = Math.max(least, fontSize - 0.5);
-      cell = setFont(fontSize);
-      if (fitsAt(area, rows, cell, band)) break;
-    }
   }
   if (area.keyboard) return;
   let columns = COLUMNS;
@@ -367,6 +373,20 @@ function fitSoon() {
 window.addEventListener("resize", fitSoon);
 window.visualViewport?.addEventListener("resize", fitSoon);
 window.visualViewport?.addEventListener("scroll", fitSoon);
+
+// The widget opens at the size its first fit would give it: every change of its font
+// or size after it is open costs a measure and a drawing.
+const coarse = window.matchMedia("(pointer: coarse)");
+touchMode = coarse.matches;
+controls.hidden = !touchMode;
+{
+  const plan = planFor(visibleArea(), touchMode ? CONTROLS_PX : 0);
+  if (!plan.upright) {
+    term.options.fontSize = plan.fontSize;
+    term.resize(COLUMNS, plan.rows);
+  }
+}
+term.open(screen);
 
 // The game's keys for a touch screen. Each control sends its key down the path of the
 // physical one, a keydown on the widget's text box, so the widget makes the same bytes
@@ -444,13 +464,16 @@ keyboardButton.addEventListener("click", () => {
   term.focus();
 });
 
-// Android's keyboards send Enter and Backspace as edits of the text box (a line break,
-// a new line typed, a deletion) with no key the widget knows: they are sent on as the
-// keys, after any word still being composed.
+// A phone's keyboard offers no words, capitals or corrections for what is typed here:
+// the name is the player's, letter by letter.
 term.textarea.setAttribute("autocomplete", "off");
 term.textarea.setAttribute("autocorrect", "off");
 term.textarea.setAttribute("autocapitalize", "off");
 term.textarea.setAttribute("spellcheck", "false");
+
+// Android's keyboards send Enter and Backspace as edits of the text box (a line break,
+// a new line typed, a deletion) with no key the widget knows: they are sent on as the
+// keys, after any word still being composed.
 term.textarea.addEventListener("beforeinput", (event) => {
   if (event.isComposing || !event.cancelable) return;
   const type = event.inputType;
@@ -462,8 +485,6 @@ term.textarea.addEventListener("beforeinput", (event) => {
   pressKey(key);
 });
 
-const coarse = window.matchMedia("(pointer: coarse)");
-if (coarse.matches) useTouch();
 coarse.addEventListener("change", () => {
   if (coarse.matches) useTouch();
 });

@@ -5,9 +5,9 @@
 // timers costs before it does any work.
 import { Terminal } from "@xterm/xterm";
 
-// The game's page in the benchmark's 1280 x 720 window: 80 x 22 cells at 26.5 pixels.
+// The game's page in the benchmark's 1280 x 720 window: 80 x 23 cells at 26.5 pixels.
 const COLUMNS = 80;
-const ROWS = 22;
+const ROWS = 23;
 const term = new Terminal({
   cols: COLUMNS,
   rows: ROWS,

@@ -12,7 +12,7 @@ import { Terminal } from "@xterm/xterm";
 // The game's window. Its pictures use the first 78 columns and 18 rows (its frame leaves
 // the cursor on row 17): the page gives it 80 columns and 20 to 24 rows, whichever lets
 // the letters grow largest, so that the picture fills the page rather than a corner of
-// a window twice as wide as anything the game draws.
+// a window of 120 x 30 cells, most of which the game leaves black.
 const COLUMNS = 80;
 const MOST_ROWS = 24;
 const FEWEST_ROWS = 20;

@@ -1,6 +1,7 @@
-// The page around the game: the terminal widget, sized to the window, and the host the
-// game's terminal (src/console/web_terminal.cpp) talks to. build-page.mjs puts the
-// widget's code in place of the import and inlines all of it into morvel.html.
+// The page around the game: the terminal widget, sized to the window, the host the
+// game's terminal (src/console/web_terminal.cpp) talks to, and the game's keys as
+// buttons for a touch screen. build-page.mjs puts the widget's code in place of the
+// import and inlines all of it into morvel.html.
 //
 // window.term is the widget, for tests and for anyone who embeds the page; window.morvel
 // is the host: bytesTyped counts the key bytes the widget gave the game, bytesRead those
@@ -8,16 +9,33 @@
 // game is on.
 import { Terminal } from "@xterm/xterm";
 
-// The game's window: its pictures are 120 columns wide and at most 30 rows high.
-const COLUMNS = 120;
-const ROWS = 30;
+// The game's window. Its pictures use the first 78 columns and 18 rows (its frame leaves
+// the cursor on row 17): the page gives it 80 columns and 20 to 24 rows, whichever lets
+// the letters grow largest, so that the picture fills the page rather than a corner of
+// a window of 120 x 30 cells, most of which the game leaves black.
+const COLUMNS = 80;
+const MOST_ROWS = 24;
+const FEWEST_ROWS = 20;
+const PICTURE_ROWS = 18;
 // Below this the letters are no longer legible: a smaller window gets fewer cells
-// instead, and below the game's least size the game shows its notice.
+// instead, and below the game's least size the game shows its notice. A phone held
+// upright, whose width cannot show the columns at this size, is asked to turn instead.
 const MIN_FONT_PX = 10;
+// While a phone's keyboard covers part of the page the window keeps its cells, and its
+// letters may shrink below MIN_FONT_PX until the keyboard goes.
+const KEYBOARD_FONT_PX = 5;
+// A visual viewport this much shorter than the page, unzoomed, has a keyboard below it.
+const KEYBOARD_PX = 80;
+// The touch controls' height (page.css), below the rows the game draws on.
+const CONTROLS_PX = 60;
 const FONT_FAMILY = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
 // Key bytes kept for the game at most, as a terminal's input queue keeps a bounded
 // amount; the game reads every frame, so only a paste of many pages could fill it.
 const INPUT_CAPACITY = 64 * 1024;
+// A held control repeats as a held key does: once, then after a pause about thirty
+// times a second, so that holding Right walks.
+const REPEAT_DELAY_MS = 400;
+const REPEAT_MS = 33;
 
 // The classic PC console palette in the terminal's colour numbering (1 red, 4 blue):
 // the colours the game's attributes were chosen for. The widget's own black is grey.
@@ -53,10 +71,13 @@ const screen = document.getElementById("screen");
 const endedBox = document.getElementById("ended");
 const endedText = document.getElementById("ended-text");
 const againButton = document.getElementById("again");
+const controls = document.getElementById("controls");
+const keyboardButton = document.getElementById("keyboard");
+const turnHint = document.getElementById("turn");
 
 const term = new Terminal({
   cols: COLUMNS,
-  rows: ROWS,
+  rows: MOST_ROWS,
   fontFamily: FONT_FAMILY,
   fontSize: 16,
   lineHeight: 1,
@@ -85,6 +106,8 @@ class GameHost {
     this.waitTimer = 0;
     this.waitTimeUp = () => this.wake(0);
     this.running = false;
+    // While the page asks for the device to be turned, no key reaches the game.
+    this.blocked = false;
     this.onEnded = () => {};
   }
 
@@ -99,7 +122,7 @@ class GameHost {
   // From the widget.
 
   keyBytes(bytes) {
-    if (!this.running) return;
+    if (!this.running || this.blocked) return;
     const room = Math.min(bytes.length, INPUT_CAPACITY - this.count);
     for (let i = 0; i < room; ++i) {
       this.input[(this.head + this.count + i) % INPUT_CAPACITY] = bytes[i];
@@ -211,13 +234,15 @@ term.onResize(() => host.resize());
 // There are no signals in a page: Ctrl+C reaches the game as a key press, as every
 // other key. With text selected it is the copy it is everywhere else: the widget lets
 // the browser copy its selection when it does not take the key itself.
+//
+// A control's key (pressKey below) comes up at once; the widget would answer that by
+// focusing its text box, which on a phone opens the keyboard.
 term.attachCustomKeyEventHandler((event) => {
+  if (event.type === "keyup" && !event.isTrusted) return false;
   const copy = event.type === "keydown" && event.ctrlKey && !event.altKey && !event.metaKey &&
                !event.shiftKey && event.key.toLowerCase() === "c";
   return !(copy && term.hasSelection());
 });
-
-term.open(screen);
 
 // The widget's cell in CSS pixels at its current font.
 function cellSize() {
@@ -225,41 +250,251 @@ function cellSize() {
   return { width: box.width / term.cols, height: box.height / term.rows };
 }
 
-// The largest font that shows the whole window of the game in the browser's window;
-// when even the smallest legible one cannot, as many cells as fit at that size.
-function fit() {
+// Set once the page is used by touch: the controls show, and the picture leaves room
+// for them below the rows the game draws on.
+let touchMode = false;
+
+// The part of the page the player sees: the window, less a phone's keyboard. A pinch
+// zooms the visual viewport; a keyboard makes it shorter at the same scale.
+function visibleArea() {
   const width = window.innerWidth;
   const height = window.innerHeight;
-  // The cell grows with the font: a first guess from the present one, then smaller
-  // steps until the widget's own rounding of its cells fits too.
-  let cell = cellSize();
-  const scale = Math.min(width / (COLUMNS * cell.width), height / (ROWS * cell.height));
-  let fontSize = scale * term.options.fontSize;
-  fontSize = Math.max(MIN_FONT_PX, Math.floor(fontSize * 2) / 2);
-  for (;;) {
-    if (term.options.fontSize !== fontSize) term.options.fontSize = fontSize;
-    cell = cellSize();
-    const fits = cell.width * COLUMNS <= width && cell.height * ROWS <= height;
-    if (fits || fontSize <= MIN_FONT_PX) break;
-    fontSize = Math.max(MIN_FONT_PX, fontSize - 0.5);
+  const view = window.visualViewport;
+  if (!touchMode || !view || view.height * view.scale >= height - KEYBOARD_PX) {
+    return { width, height, pageTop: 0, below: 0, keyboard: false };
   }
-  const columns = Math.max(1, Math.min(COLUMNS, Math.floor(width / cell.width)));
-  const rows = Math.max(1, Math.min(ROWS, Math.floor(height / cell.height)));
+  return {
+    width: Math.min(width, view.width),
+    height: view.height,
+    pageTop: view.pageTop,
+    below: Math.max(0, height - view.offsetTop - view.height),
+    keyboard: true,
+  };
+}
+
+// Whether the widget's cells at this font, `rows` of them, fit the area with the
+// controls below the game's picture.
+function fitsAt(area, rows, cell, band) {
+  return cell.width * COLUMNS <= area.width && cell.height * rows <= area.height &&
+         cell.height * PICTURE_ROWS + band <= area.height;
+}
+
+function setFont(fontSize) {
+  if (term.options.fontSize !== fontSize) term.options.fontSize = fontSize;
+  return cellSize();
+}
+
+// The font's cell for each pixel of its size, from a long run of letters at a large
+// size: the widget's cell is this, rounded to the device's pixels. Measured once, so
+// that a fit comes to the same font whatever the font was before.
+const cellPerPx = (() => {
+  const probe = document.createElement("span");
+  probe.style.cssText = "position: absolute; visibility: hidden; white-space: pre; " +
+                        `font: 100px ${FONT_FAMILY}; line-height: normal`;
+  probe.textContent = "W".repeat(50);
+  document.body.appendChild(probe);
+  const box = probe.getBoundingClientRect();
+  probe.remove();
+  return { width: box.width / 5000, height: box.height / 100 };
+})();
+
+// The largest font that shows the game's window in the browser's window, with the rows
+// that allow the largest; when even the smallest legible font cannot, as many cells as
+// fit at that size. A phone held upright gets the hint to turn it and keeps its window
+// as it was; with a phone's keyboard up the window keeps its cells and only the font
+// follows the part of the page above the keyboard.
+// The rows and the largest font for the area by the font's own measure, to half a
+// pixel, and whether it is a phone held upright.
+function planFor(area, band) {
+  const largest = (rows) => Math.floor(2 * Math.min(
+    area.width / (COLUMNS * cellPerPx.width),
+    area.height / (rows * cellPerPx.height),
+    (area.height - band) / (PICTURE_ROWS * cellPerPx.height))) / 2;
+  let rows = area.keyboard ? term.rows : MOST_ROWS;
+  if (!area.keyboard) {
+    for (let fewer = MOST_ROWS - 1; fewer >= FEWEST_ROWS; --fewer) {
+      if (largest(fewer) > largest(rows)) rows = fewer;
+    }
+  }
+  const least = area.keyboard ? KEYBOARD_FONT_PX : MIN_FONT_PX;
+  const upright = touchMode && !area.keyboard && area.height > area.width &&
+                  largest(rows) < MIN_FONT_PX;
+  return { rows, fontSize: Math.max(least, largest(rows)), least, upright };
+}
+
+let lastFit = "";
+function fit() {
+  const area = visibleArea();
+  const band = touchMode ? CONTROLS_PX : 0;
+  // Each change of the font has the widget measure and redraw: none for the same page.
+  const fitFor = `${area.width} ${area.height} ${area.pageTop} ${area.keyboard} ${band}`;
+  if (fitFor === lastFit) return;
+  lastFit = fitFor;
+  const root = document.documentElement.style;
+  root.setProperty("--view-top", `${area.pageTop}px`);
+  root.setProperty("--view-bottom", `${area.below}px`);
+  const plan = planFor(area, band);
+  showTurnHint(plan.upright);
+  if (plan.upright) return;
+
+  // Smaller steps from the plan's font until the widget's own rounding of its cells
+  // fits too.
+  let { rows, fontSize } = plan;
+  const least = plan.least;
+  let cell = setFont(fontSize);
+  while (!fitsAt(area, rows, cell, band) && fontSize > least) {
+    fontSize = Math.max(least, fontSize - 0.5);
+    cell = setFont(fontSize);
+  }
+  if (area.keyboard) return;
+  let columns = COLUMNS;
+  if (!fitsAt(area, rows, cell, band)) {
+    columns = Math.max(1, Math.min(COLUMNS, Math.floor(area.width / cell.width)));
+    rows = Math.max(1, Math.min(MOST_ROWS, Math.floor(area.height / cell.height)));
+  }
   if (columns !== term.cols || rows !== term.rows) term.resize(columns, rows);
 }
 
+function showTurnHint(show) {
+  if (turnHint.hidden === !show) return;
+  turnHint.hidden = !show;
+  host.blocked = show;
+}
+
 let fitPending = false;
-window.addEventListener("resize", () => {
+function fitSoon() {
   if (fitPending) return;
   fitPending = true;
   requestAnimationFrame(() => {
     fitPending = false;
     fit();
   });
+}
+window.addEventListener("resize", fitSoon);
+window.visualViewport?.addEventListener("resize", fitSoon);
+window.visualViewport?.addEventListener("scroll", fitSoon);
+
+// The widget opens at the size its first fit would give it: every change of its font
+// or size after it is open costs a measure and a drawing.
+const coarse = window.matchMedia("(pointer: coarse)");
+touchMode = coarse.matches;
+controls.hidden = !touchMode;
+{
+  const plan = planFor(visibleArea(), touchMode ? CONTROLS_PX : 0);
+  if (!plan.upright) {
+    term.options.fontSize = plan.fontSize;
+    term.resize(COLUMNS, plan.rows);
+  }
+}
+term.open(screen);
+
+// The game's keys for a touch screen. Each control sends its key down the path of the
+// physical one, a keydown on the widget's text box, so the widget makes the same bytes
+// of it (the cursor keys' two forms included) and first hands on a word a phone's
+// keyboard is still composing. The text box never loses the focus to a control: on a
+// phone that would close its keyboard.
+const KEYS = {
+  ArrowLeft: 37,
+  ArrowUp: 38,
+  ArrowRight: 39,
+  ArrowDown: 40,
+  Enter: 13,
+  Backspace: 8,
+  z: 90,
+};
+
+function pressKey(key) {
+  const keyCode = KEYS[key];
+  const code = key === "z" ? "KeyZ" : key;
+  const init = { key, code, keyCode, which: keyCode, bubbles: true, cancelable: true };
+  term.textarea.dispatchEvent(new KeyboardEvent("keydown", init));
+  term.textarea.dispatchEvent(new KeyboardEvent("keyup", init));
+}
+
+// The controls held down now, by pointer: each repeats its key until it is let go.
+const held = new Map();
+
+function hold(pointer, button) {
+  release(pointer);
+  const key = button.dataset.key;
+  const repeat = () => {
+    button.classList.add("held");
+    pressKey(key);
+    entry.timer = setTimeout(repeat, REPEAT_MS);
+  };
+  const entry = { button, timer: setTimeout(repeat, REPEAT_DELAY_MS) };
+  held.set(pointer, entry);
+  pressKey(key);
+}
+
+function release(pointer) {
+  const entry = held.get(pointer);
+  if (entry === undefined) return;
+  clearTimeout(entry.timer);
+  entry.button.classList.remove("held");
+  held.delete(pointer);
+}
+
+function useTouch() {
+  if (touchMode) return;
+  touchMode = true;
+  controls.hidden = false;
+  fitSoon();
+}
+
+for (const button of controls.querySelectorAll("button[data-key]")) {
+  // No focus, no emulated mouse, no zoom, no menu of a long press: only the key.
+  button.addEventListener("pointerdown", (event) => {
+    event.preventDefault();
+    hold(event.pointerId, button);
+  });
+  button.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
+  for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+    button.addEventListener(type, (event) => release(event.pointerId));
+  }
+  button.addEventListener("contextmenu", (event) => event.preventDefault());
+}
+
+// The phone's own keyboard, for the name: the text box focused inside the tap (a
+// browser opens its keyboard only so), and first blurred, so that a keyboard closed
+// with the text box still focused comes up again.
+keyboardButton.addEventListener("pointerdown", (event) => event.preventDefault());
+keyboardButton.addEventListener("click", () => {
+  term.textarea.blur();
+  term.focus();
 });
+
+// A phone's keyboard offers no words, capitals or corrections for what is typed here:
+// the name is the player's, letter by letter.
+term.textarea.setAttribute("autocomplete", "off");
+term.textarea.setAttribute("autocorrect", "off");
+term.textarea.setAttribute("autocapitalize", "off");
+term.textarea.setAttribute("spellcheck", "false");
+
+// Android's keyboards send Enter and Backspace as edits of the text box (a line break,
+// a new line typed, a deletion) with no key the widget knows: they are sent on as the
+// keys, after any word still being composed.
+term.textarea.addEventListener("beforeinput", (event) => {
+  if (event.isComposing || !event.cancelable) return;
+  const type = event.inputType;
+  const newLine = type === "insertText" && (event.data === "\n" || event.data === "\r");
+  const key = newLine || type === "insertLineBreak" || type === "insertParagraph" ? "Enter"
+            : type === "deleteContentBackward" ? "Backspace" : null;
+  if (key === null) return;
+  event.preventDefault();
+  pressKey(key);
+});
+
+coarse.addEventListener("change", () => {
+  if (coarse.matches) useTouch();
+});
+window.addEventListener("touchstart", useTouch, { capture: true, passive: true });
 fit();
 
+// The game left its cursor shown, as a program leaves a terminal; no game reads the
+// widget now, so the page hides it rather than leave it unfocused as a hollow box.
 function showEnd(text) {
+  term.write("\x1b[?25l");
   endedText.textContent = text;
   endedBox.hidden = false;
   againButton.focus();

@@ -5,11 +5,14 @@
 // timers costs before it does any work.
 import { Terminal } from "@xterm/xterm";
 
+// The game's page in the benchmark's 1280 x 720 window: 80 x 23 cells at 26.5 pixels.
+const COLUMNS = 80;
+const ROWS = 23;
 const term = new Terminal({
-  cols: 120,
-  rows: 30,
+  cols: COLUMNS,
+  rows: ROWS,
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
-  fontSize: 17.5,
+  fontSize: 26.5,
   lineHeight: 1,
   scrollback: 1,
   cursorBlink: false,
@@ -21,9 +24,9 @@ term.focus();
 
 // A window of text in a few colours, the cursor hidden, as a map screen of the game.
 let picture = "\x1b[?25l\x1b[H";
-for (let row = 0; row < 30; ++row) {
+for (let row = 0; row < ROWS; ++row) {
   const colour = 90 + (row % 8);
-  picture += `\x1b[${row + 1}H\x1b[${colour};40m${"-=|A> ".repeat(20)}`;
+  picture += `\x1b[${row + 1}H\x1b[${colour};40m${"-=|A> ".repeat(14).slice(0, COLUMNS)}`;
 }
 term.write(picture, () => {
   window.pictureShown = true;

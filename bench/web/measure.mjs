@@ -1,8 +1,11 @@
 // The page's budgets, measured in Debian's headless Chromium (make bench-web):
-//   size       build/web/morvel.html, raw and gzipped (budget: 200 KB gzipped)
-//   load       navigation start to the first title frame drawn (budget: under 300 ms)
+//   size       build/web/morvel.html, raw and gzipped (budget: 150 KB gzipped)
+//   load       navigation start to the first title frame drawn, in a desktop's window
+//              and in the emulation of a phone held sideways (budget: 300 ms each)
 //   key        a key's keydown to the frame that shows the hero moved (budget: median
 //              within one game frame, 30 ms), walking and after the screen came to rest
+//   tap        on the phone, a tap on the Right control (its pointerdown) to the frame
+//              that shows the hero moved (budget: median 50 ms)
 //   idle CPU   the whole browser, every process, idle on the village screen, against
 //              the same browser showing a page with the bare widget (budget: within one
 //              point of a core)
@@ -17,7 +20,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import { gzipSync } from "node:zlib";
 
-import { launch } from "../../tests/web/browser.mjs";
+import { launch, WINDOW } from "../../tests/web/browser.mjs";
 import { GamePage } from "../../tests/web/game_page.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -30,6 +33,7 @@ const RESTED_STEPS = 8;
 const REST_MS = 1500;
 const IDLE_MS = 10000;
 const IDLE_RUNS = 3;
+const PHONE = { width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -44,11 +48,16 @@ const ms = (value) => value.toFixed(1);
 
 // Installed before the page's own script: when the page hands out its widget, every
 // frame the widget draws is looked at, and the times of the first title frame and of
-// each frame that shows the hero somewhere new are kept, with the last keydown's.
+// each frame that shows the hero somewhere new are kept, with the last key's: the
+// browser's keydown, or the pointerdown of a tap on a control (whose keydown the page
+// makes itself).
 function watchFrames() {
   const marks = { title: null, keyAt: null, heroColumn: -1, keyToHero: [] };
   window.benchMarks = marks;
   document.addEventListener("keydown", (event) => {
+    if (event.isTrusted) marks.keyAt = event.timeStamp;
+  }, true);
+  document.addEventListener("pointerdown", (event) => {
     marks.keyAt = event.timeStamp;
   }, true);
   let term;
@@ -82,12 +91,13 @@ function sizes() {
   return { raw: page.length, gzipped: gzipSync(page, { level: 9 }).length };
 }
 
-async function loads() {
+async function loads(viewport) {
   const browser = await launch();
   try {
     const times = [];
     for (let i = 0; i < LOADS; ++i) {
       const page = await browser.newPage();
+      await page.setViewport(viewport);
       await page.evaluateOnNewDocument(watchFrames);
       await page.goto(pageUrl);
       await page.waitForFunction(() => window.benchMarks.title !== null, { timeout: 10000 });
@@ -112,25 +122,29 @@ async function intoVillage(game) {
   if (!ok) throw new Error("the village did not show");
 }
 
-// Steps to and fro along the village's ground; each key waits for the frame that shows
-// its step, so every key is one sample.
-async function keyToHero() {
+// Steps to and fro along the village's ground, by keys or (tapping) by taps on the
+// phone's controls; each waits for the frame that shows its step, so every step is one
+// sample.
+async function keyToHero(tapping) {
   const browser = await launch();
   try {
     const page = await browser.newPage();
+    if (tapping) await page.setViewport(PHONE);
     await page.evaluateOnNewDocument(watchFrames);
     await page.goto(pageUrl);
     const game = new GamePage(page);
     await intoVillage(game);
+    const LABELS = { ArrowRight: "Right", ArrowLeft: "Left" };
+    const move = (key) => (tapping ? game.tap(LABELS[key]) : game.press(key));
     // A new game's first five presses only get the hero going.
-    for (let press = 0; press < 5; ++press) await game.press("ArrowRight");
+    for (let press = 0; press < 5; ++press) await move("ArrowRight");
     await sleep(100);
     await page.evaluate(() => {
       window.benchMarks.keyToHero.length = 0;
     });
     const step = async (key) => {
       const before = await page.evaluate(() => window.benchMarks.keyToHero.length);
-      await game.press(key);
+      await move(key);
       await page.waitForFunction((n) => window.benchMarks.keyToHero.length > n, {}, before);
     };
     for (let i = 0; i < STEPS; ++i) {
@@ -231,9 +245,12 @@ function barePage() {
 
 const size = sizes();
 console.error("measuring page loads...");
-const loadTimes = await loads();
+const loadTimes = await loads(WINDOW);
+const phoneLoadTimes = await loads(PHONE);
 console.error("measuring key to hero...");
-const { walking: keyTimes, rested: restedTimes } = await keyToHero();
+const { walking: keyTimes, rested: restedTimes } = await keyToHero(false);
+console.error("measuring tap to hero...");
+const { walking: tapTimes, rested: restedTapTimes } = await keyToHero(true);
 console.error("measuring idle CPU (game page, the bare widget, the widget with a timer loop)...");
 const gameIdle = await idleCpu(pageUrl, async (page) => intoVillage(new GamePage(page)));
 const bare = barePage();
@@ -253,10 +270,13 @@ const loopCpu = median(loopIdle);
 const runs = (values) => values.map((v) => v.toFixed(2)).join(", ");
 console.log(`| figure | measured | budget |`);
 console.log(`|---|--:|---|`);
-console.log(`| morvel.html, raw / gzipped (KB) | ${(size.raw / 1000).toFixed(1)} / ${(size.gzipped / 1000).toFixed(1)} | 200 KB gzipped |`);
-console.log(`| load to first title frame, median / max of ${LOADS} (ms) | ${ms(median(loadTimes))} / ${ms(Math.max(...loadTimes))} | under 300 ms |`);
+console.log(`| morvel.html, raw / gzipped (KB) | ${(size.raw / 1000).toFixed(1)} / ${(size.gzipped / 1000).toFixed(1)} | 150 KB gzipped |`);
+console.log(`| load to first title frame, ${WINDOW.width} x ${WINDOW.height} window, median / max of ${LOADS} (ms) | ${ms(median(loadTimes))} / ${ms(Math.max(...loadTimes))} | 300 ms |`);
+console.log(`| the same, phone held sideways (${PHONE.width} x ${PHONE.height}), median / max of ${LOADS} (ms) | ${ms(median(phoneLoadTimes))} / ${ms(Math.max(...phoneLoadTimes))} | 300 ms |`);
 console.log(`| key to redrawn hero, median / p90 / max of ${keyTimes.length} (ms) | ${ms(median(keyTimes))} / ${ms(percentile(keyTimes, 90))} / ${ms(Math.max(...keyTimes))} | median within 30 ms |`);
 console.log(`| the same, first key after ${REST_MS / 1000} s at rest, median / max of ${restedTimes.length} (ms) | ${ms(median(restedTimes))} / ${ms(Math.max(...restedTimes))} | |`);
+console.log(`| tap on Right to redrawn hero, phone, median / p90 / max of ${tapTimes.length} (ms) | ${ms(median(tapTimes))} / ${ms(percentile(tapTimes, 90))} / ${ms(Math.max(...tapTimes))} | median 50 ms |`);
+console.log(`| the same, first tap after ${REST_MS / 1000} s at rest, median / max of ${restedTapTimes.length} (ms) | ${ms(median(restedTapTimes))} / ${ms(Math.max(...restedTapTimes))} | |`);
 console.log(`| idle CPU of the whole browser, village screen (% of a core, median of ${IDLE_RUNS}) | ${gameCpu.toFixed(2)} (${runs(gameIdle)}) | |`);
 console.log(`| idle CPU of the whole browser, bare widget (% of a core, median of ${IDLE_RUNS}) | ${bareCpu.toFixed(2)} (${runs(bareIdle)}) | |`);
 console.log(`| idle CPU of the whole browser, bare widget and an empty 30 ms timer loop | ${loopCpu.toFixed(2)} (${runs(loopIdle)}) | |`);

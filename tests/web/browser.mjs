@@ -16,7 +16,7 @@ const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 export const PAGE_PATH = resolve(process.env.MORVEL_PAGE ?? join(root, "build/web/morvel.html"));
 export const PAGE_URL = pathToFileURL(PAGE_PATH).href;
 
-// A window the size of a small laptop's screen: the whole 120 x 30 picture fits.
+// A window the size of a small laptop's screen, with a mouse and a keyboard.
 export const WINDOW = { width: 1280, height: 720 };
 
 export function findChromium() {

@@ -1,8 +1,9 @@
 // The page build/web/morvel.html in headless Chromium, played as the native game is in
 // its pseudo-terminal (tests/e2e/game_e2e_test.cpp): the same keys, the same rows and
 // cell colours, here read back from the widget's buffer. Plus what only the page does:
-// its window of 120 x 30 cells in the console's colours, the fit to a small window and
-// back, and its end of a game with another one offered.
+// its window of 80 columns that fills the browser's window in the console's colours, the
+// fit to a small window and back, and its end of a game with another one offered. The
+// page on a phone and a tablet: touch.test.mjs.
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { readFileSync } from "node:fs";
@@ -11,53 +12,36 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 import { launch, openGame, PAGE_PATH, WINDOW } from "./browser.mjs";
 import { GamePage } from "./game_page.mjs";
-
-const NAME = "Kim";
-const STATS_FIRST = "      Lv: 1     Atk: 15     Def: 3";
-const STATS_SECOND = "     Exp: 0     To Level up: 5";
-const HELP = "left & right to move, UP to enter another map, Z to select and make action. ";
-
-const HEAD_ROW = 9;
-const BODY_ROW = 10;
-const VILLAGE_START = 25;
-const FOREST_DOOR = 48;
-const FOREST_MIDDLE_DOOR = 29;
-
-// Palette indexes as the terminal numbers them: light green for the forest, light
-// magenta for the hero; dark red behind HP cells, light blue behind filled mana cells.
-const FOREST_COLOUR = 10;
-const HERO_COLOUR = 13;
-const HP_CELL = 1;
-const MANA_CELL = 12;
+import {
+  NAME,
+  STATS_FIRST,
+  STATS_SECOND,
+  HELP,
+  HEAD_ROW,
+  BODY_ROW,
+  VILLAGE_START,
+  FOREST_DOOR,
+  FOREST_MIDDLE_DOOR,
+  FOREST_COLOUR,
+  HERO_COLOUR,
+  HP_CELL,
+  MANA_CELL,
+  TACKLE_MESSAGE,
+  ENEMY_MESSAGE,
+  COLUMNS,
+  padded,
+  heroAt,
+  inForest1,
+  expectScreen,
+} from "./route.mjs";
 
 // What the console's colours look like on the page, as [r, g, b].
 const BLACK = [0, 0, 0];
 const DARK_RED = [128, 0, 0];
 const LIGHT_BLUE = [0, 0, 255];
 
-const TACKLE_MESSAGE = "You cause 5 damage to the enemy.  > z <";
-const ENEMY_MESSAGE = "Enemy attack you ! cause 7 damage to you. > z <";
-
 // More than the page's wait before it takes a screen where nothing moves as at rest.
 const REST_MS = 1500;
-
-const padded = (text, columns = 120) => text.padEnd(columns, " ");
-
-function heroAt(screen, column, facing = ">") {
-  const body = screen.row(BODY_ROW);
-  return screen.text(column, HEAD_ROW, 1) === facing && body.indexOf("A") === column &&
-         body.indexOf("A", column + 1) === -1;
-}
-
-// Forest screen 1: the trees, one depth mark, nothing after it on row 3.
-const inForest1 = (screen) =>
-  screen.text(12, 3, 4) === "mmmm" && screen.text(26, 3, 94) === padded("@", 94);
-
-async function expectScreen(game, predicate, what, timeoutMs) {
-  const { ok, screen } = await game.waitFor(predicate, timeoutMs);
-  assert.ok(ok, `${what}\n${screen}`);
-  return screen;
-}
 
 async function startInVillage(game) {
   await expectScreen(game, (s) => s.text(4, 1, 32) === "-".repeat(32), "the title", 5000);
@@ -151,7 +135,7 @@ describe("the game's page in a browser", () => {
     await browser?.close();
   });
 
-  test("a 1280 x 720 window shows the titled page's 120 x 30 cells whole, keys work at once",
+  test("a 1280 x 720 window shows the titled page's 80 columns whole and filled, keys work at once",
        async () => {
     const { page, errors } = await openGame(browser);
     const game = new GamePage(page);
@@ -170,12 +154,15 @@ describe("the game's page in a browser", () => {
       };
     });
     assert.equal(layout.title, "morvel");
-    assert.deepEqual([layout.columns, layout.rows], [120, 30]);
+    assert.equal(layout.columns, COLUMNS);
+    assert.ok(layout.rows >= 20 && layout.rows <= 24, `${layout.rows} rows`);
     assert.ok(layout.box.left >= 0 && layout.box.top >= 0, JSON.stringify(layout.box));
     assert.ok(layout.box.right <= WINDOW.width && layout.box.bottom <= WINDOW.height,
               JSON.stringify(layout.box));
-    assert.ok(layout.box.right - layout.box.left > WINDOW.width * 0.9,
+    assert.ok(layout.box.right - layout.box.left > WINDOW.width * 0.95,
               `the picture uses the window's width: ${JSON.stringify(layout.box)}`);
+    assert.ok(layout.box.bottom - layout.box.top > WINDOW.height * 0.9,
+              `the picture uses the window's height: ${JSON.stringify(layout.box)}`);
     assert.equal(layout.scrolls, false);
     assert.equal(layout.focused, true, "the terminal has the focus on load");
     assert.equal(layout.pageColour, "rgb(0, 0, 0)");
@@ -246,7 +233,7 @@ describe("the game's page in a browser", () => {
     await page.setViewport({ width: 400, height: 300 });
     await expectScreen(game, (s) => s.contains("needs a terminal"), "the notice");
     await page.setViewport(WINDOW);
-    const title = await expectScreen(game, (s) => s.columns === 120 && s.contains("--START--"),
+    const title = await expectScreen(game, (s) => s.columns === COLUMNS && s.contains("--START--"),
                                      "the title after the resize");
     assert.equal(title.text(4, 1, 32), "-".repeat(32));
     assert.match(await page.evaluate(() => window.sentText), /-\x1b\[\d+b/, "a repeat");
@@ -258,8 +245,8 @@ describe("the game's page in a browser", () => {
                                       "the name prompt");
     assert.match(await page.evaluate(() => window.sentText), /\x1b\[\d*[XKJ]/, "an erase");
     assert.equal(prompt.contains("START"), false, `${prompt}`);
-    for (let y = 0; y < 30; ++y) {
-      assert.equal(prompt.cellsWithBackground(y, 0, 119, 0), 120, `row ${y} all black`);
+    for (let y = 0; y < prompt.rows.length; ++y) {
+      assert.equal(prompt.cellsWithBackground(y, 0, COLUMNS - 1, 0), COLUMNS, `row ${y} all black`);
     }
     assert.deepEqual(errors, []);
     await page.close();
@@ -289,7 +276,8 @@ describe("the game's page in a browser", () => {
       "back in the village",
     );
     assert.equal(village.text(38, 4, 11), "To forest |");
-    assert.equal(village.text(26, 3, 94), padded("", 94), "a depth mark left in the village");
+    assert.equal(village.text(26, 3, COLUMNS - 26), padded("", COLUMNS - 26),
+                 "a depth mark left in the village");
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -305,7 +293,7 @@ describe("the game's page in a browser", () => {
     assert.equal(battle.cellsWithBackground(7, 18, 27, HP_CELL), 10, "the hero's bar, 200 of 200");
     assert.equal(battle.cellsWithBackground(8, 23, 27, MANA_CELL), 5, "five mana cells");
     // The console's colours as the page draws them: a black window, not the widget's grey.
-    assert.deepEqual(await cellPixels(page, [[35, 4], [23, 8], [100, 20], [0, 29]]),
+    assert.deepEqual(await cellPixels(page, [[35, 4], [23, 8], [70, 17], [0, battle.rows.length - 1]]),
                      [DARK_RED, LIGHT_BLUE, BLACK, BLACK]);
 
     // Tackle: 15 attack against the Slime's 10 defense, then its 10 against our 3.
@@ -323,7 +311,7 @@ describe("the game's page in a browser", () => {
     await page.setViewport(WINDOW);
     await expectScreen(
       game,
-      (s) => s.columns === 120 && s.text(0, 11, 39) === TACKLE_MESSAGE &&
+      (s) => s.columns === COLUMNS && s.text(0, 11, 39) === TACKLE_MESSAGE &&
              s.text(11, 2, 5) === "Slime" && !s.contains("needs a terminal"),
       "the battle after the resize",
     );
@@ -374,6 +362,8 @@ describe("the game's page in a browser", () => {
     await game.pressWith("Control", "z");
     const ended = await expectScreen(game, (s) => s.ended, "the page's end notice");
     assert.ok(ended.contains("--EX IT--"), "the title stays on screen");
+    // No game reads the widget now: no cursor is left, as the widget draws it unfocused.
+    await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") === null);
     const notice = await page.evaluate(() => ({
       text: document.getElementById("ended").textContent,
       running: window.morvel.running,
@@ -395,9 +385,12 @@ describe("the game's page in a browser", () => {
   });
 
   // The clipboard wants an origin, which a page from disk does not have.
-  test("plays from a static server as from disk; Ctrl+C copies a selection there", async () => {
+  test("plays from a static server as from disk, asks it for nothing else; Ctrl+C copies a selection there",
+       async () => {
     const html = readFileSync(PAGE_PATH);
+    const requests = [];
     const server = createServer((request, response) => {
+      requests.push(request.url);
       response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
       response.end(html);
     });
@@ -422,6 +415,8 @@ describe("the game's page in a browser", () => {
       await page.evaluate(() => window.term.clearSelection());
       await game.press("z");
       await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :", "the name prompt");
+      // Not even an icon: the page's own is inline.
+      assert.deepEqual(requests, ["/"]);
       assert.deepEqual(errors, []);
       await page.close();
     } finally {

@@ -1,7 +1,8 @@
 // The game's page as the browser tests see it: rows and cell colours read back from the
-// widget's buffer (window.term), keys pressed through the browser's keyboard one at a
-// time, each after the game has read the one before (window.morvel counts the bytes),
-// as the pty harness of the native end-to-end tests does.
+// widget's buffer (window.term), keys pressed through the browser's keyboard or tapped on
+// the page's touch controls one at a time, each after the game has read the one before
+// (window.morvel counts the bytes), as the pty harness of the native end-to-end tests
+// does.
 import { setTimeout as sleep } from "node:timers/promises";
 
 const POLL_MS = 10;
@@ -96,12 +97,35 @@ export class GamePage {
   async press(key, options = {}) {
     const before = await this.counts();
     await this.page.keyboard.press(key, options);
+    await this.readAfter(before, `the key ${key}`);
+  }
+
+  // The middle of the touch control named `label` ("Left", "Z", "Keyboard"), in CSS
+  // pixels of the page.
+  async controlAt(label) {
+    const box = await this.page.$eval(`#controls button[aria-label="${label}"]`, (button) => {
+      const { left, top, width, height } = button.getBoundingClientRect();
+      return { left, top, width, height };
+    });
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  }
+
+  // Taps the control named `label` and waits until the game has read its key.
+  async tap(label) {
+    const before = await this.counts();
+    const { x, y } = await this.controlAt(label);
+    await this.page.touchscreen.tap(x, y);
+    await this.readAfter(before, `the tap on ${label}`);
+  }
+
+  // Waits until the widget has passed on bytes since `before` and the game has read them.
+  async readAfter(before, what) {
     const deadline = Date.now() + 3000;
     for (;;) {
       const now = await this.counts();
       if (now.typed > before.typed && now.read >= now.typed) return;
       if (Date.now() > deadline) {
-        throw new Error(`the game did not read the key ${key} (${JSON.stringify(now)})\n` +
+        throw new Error(`the game did not read ${what} (${JSON.stringify(now)})\n` +
                         (await this.screen()));
       }
       await sleep(POLL_MS);

@@ -91,10 +91,11 @@ function notices() {
     `<!--\nmorvel, a small role-playing game for the text terminal.\n\n${gameLicense.trim()}\n\n` +
     `This page carries xterm.js ${widgetVersion}, the terminal widget, under its own licence:\n\n` +
     `${widgetLicense.trim()}\n-->\n`;
-  // Small, grey and out of the game's way in the bottom-right corner; open, the texts
-  // over the page, above the end-of-game bar.
+  // Small, grey and out of the game's way in the top-right corner, beyond the picture's
+  // columns and clear of the touch controls along the bottom; open, the texts over the
+  // page, above the end-of-game bar.
   const style = `<style>
-#about { position: fixed; right: 0; bottom: 0; z-index: 1; max-width: 100vw;
+#about { position: fixed; right: 0; top: 0; z-index: 1; max-width: 100vw;
   font: 12px "DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace; color: #808080; }
 #about summary { padding: 0.3em 0.6em; cursor: pointer; text-align: right; }
 #about[open] { background: #000; color: #c0c0c0; border: 1px solid #808080;

@@ -84,8 +84,14 @@ function layout() {
     hint: document.getElementById("turn").textContent.replace(/\s+/g, " ").trim(),
     focused: document.activeElement === window.term.textarea,
     viewport: { width: window.innerWidth, height: window.innerHeight },
+    about: (() => {
+      const r = document.querySelector("#about summary").getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    })(),
   };
 }
+
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 describe("the game's page on a phone and a tablet", () => {
   let browser;
@@ -128,6 +134,8 @@ describe("the game's page on a phone and a tablet", () => {
         assert.ok(control.top >= pictureBottom, `${about} below the picture's rows`);
         assert.ok(control.left >= 0 && control.right <= at.viewport.width, about);
         assert.ok(control.bottom <= at.viewport.height, about);
+        // The About line stays where a thumb on a control cannot hit it.
+        assert.ok(!overlap(control, at.about), `${about} clear of About ${JSON.stringify(at.about)}`);
       }
       for (const arrow of ["Left", "Up", "Down", "Right"]) {
         assert.ok(named[arrow].right <= at.viewport.width / 2, `${arrow} at the left`);

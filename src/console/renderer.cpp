@@ -805,7 +805,7 @@ void DrawNewPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal,
 }
 
 // The picture: every written cell of the model that the terminal does not show yet,
-// then, where a line is read, the cursor where the model has it (a hidden cursor
+// then, where the cursor is shown, the cursor where the model has it (a hidden cursor
 // stays where the drawing left it: the next flush starts from there).
 void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, WindowSize window,
                  bool cursorWanted) {
@@ -829,8 +829,8 @@ void DrawPicture(Renderer& r, const ScreenBuffer& screen, Terminal& terminal, Wi
     DrawChanges(r, screen, terminal, rows, columns, changed <= kFewCells, window);
   }
   if (cursorWanted) {
-    MoveTo(r, terminal, std::min(screen.cursorColumn, columns - 1),
-           std::min(screen.cursorRow, rows - 1));
+    MoveTo(r, terminal, std::min(ShownCursorColumn(screen), columns - 1),
+           std::min(ShownCursorRow(screen), rows - 1));
   }
 }
 

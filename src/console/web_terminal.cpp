@@ -67,6 +67,15 @@ EM_JS(void, morvel_host_ended, (int code), {
   Module["host"]["ended"](code);
 });
 
+// The game's words to be read aloud, `size` bytes of UTF-8, for the page's live region:
+// handed to the host's `say` when the page gives it one, else dropped.
+EM_JS(void, morvel_host_say, (const char* words, std::size_t size), {
+  const host = Module["host"];
+  if (typeof host["say"] === "function") {
+    host["say"](new TextDecoder().decode(HEAPU8.subarray(words, words + size)));
+  }
+});
+
 // Never comes back: an ended game stays suspended for good, so nothing of it runs
 // again and the page may drop it.
 EM_JS(void, morvel_host_park, (), {
@@ -143,6 +152,8 @@ class WebTerminal final : public Terminal {
   TerminalCapabilities Capabilities() override { return {.backColourErase = true, .repeat = true}; }
 
   void SetExitRow(std::uint16_t row) override { exitRow_ = row; }
+
+  void Say(const char* words) override { morvel_host_say(words, TextLength(words)); }
 
   // The widget is left as a terminal is when a program ends: its own colours, the cursor
   // shown at the start of the row below the picture, synchronized output and bracketed

@@ -1,9 +1,10 @@
 // The entry point: the game runs from GameMain to the end of the process, inside the
-// console layer's safety net that gives the terminal back on every way out. The two
-// options only print and end; they never touch the terminal, so they work in a pipe.
+// console layer's safety net that gives the terminal back on every way out. --help and
+// --version only print and end; they never touch the terminal, so they work in a pipe.
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
 #include "console/run_game.h"
 #include "front/front.h"
 
@@ -12,7 +13,9 @@ namespace {
 constexpr char kUsage[] =
     "morvel: a small role-playing game for the text terminal.\n"
     "\n"
-    "Usage: morvel [--help | --version]\n"
+    "Usage: morvel [--screen-reader | --help | --version]\n"
+    "\n"
+    "  --screen-reader  the cursor stays shown on what has the focus, for a screen reader\n"
     "\n"
     "Keys:\n"
     "  title      Up, Down choose START or EXIT; Z confirms\n"
@@ -41,16 +44,21 @@ void PrintArgument(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* printing = nullptr;  // the first of --help and --version
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+    if (std::strcmp(argv[i], "--screen-reader") == 0) {
+      console::consoleState.screenReader = true;
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+      if (printing == nullptr) printing = argv[i];
+    } else {
       std::fputs("morvel: unknown argument '", stderr);
       PrintArgument(argv[i]);
       std::fputs("' (see morvel --help)\n", stderr);
       return kExitBadArgument;
     }
   }
-  if (argc > 1) {
-    std::fputs(std::strcmp(argv[1], "--help") == 0 ? kUsage : "morvel " MORVEL_VERSION "\n",
+  if (printing != nullptr) {
+    std::fputs(std::strcmp(printing, "--help") == 0 ? kUsage : "morvel " MORVEL_VERSION "\n",
                stdout);
     return 0;
   }

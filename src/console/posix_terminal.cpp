@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "console/console.h"
 #include "console/digits.h"
 #include "console/exit_status.h"
 #include "console/terminfo.h"
@@ -299,7 +300,9 @@ class PosixTerminal final : public Terminal {
     if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) {
       Refuse("morvel: the terminal cannot place the cursor (TERM is unset or dumb)\n");
     }
-    capabilities_ = ReadTerminfo(term);
+    // The cursor is shown all the time for a screen reader only: then it is drawn in
+    // the game's light grey, which shows on the game's black on any theme.
+    capabilities_ = ReadTerminfo(term, consoleState.screenReader ? &cursorColour_ : nullptr);
     WaitForForeground();
     if (tcgetattr(STDIN_FILENO, &savedModes) != 0) {
       Refuse("morvel: standard input and output must be a terminal\n");
@@ -327,6 +330,7 @@ class PosixTerminal final : public Terminal {
     BuildRestoreText();
     terminalTaken.store(true);
     Write(kEnterText, sizeof(kEnterText) - 1);
+    WriteCursorColour();
   }
 
   ~PosixTerminal() override {
@@ -485,7 +489,14 @@ class PosixTerminal final : public Terminal {
     BuildRestoreText();
   }
 
-  // Colours back to the terminal's own, the cursor visible, synchronized output and
+  // The cursor's colour, where it is the game's to set: each time the game takes the
+  // terminal, since every way out gives the terminal's own back.
+  void WriteCursorColour() {
+    if (cursorColour_.set[0] != '\0') Write(cursorColour_.set, strlen(cursorColour_.set));
+  }
+
+  // Colours back to the terminal's own, the cursor visible (in its own colour),
+  // synchronized output and
   // bracketed paste ended, the cursor at the start of the row below the game's
   // picture, and last the shell's own screen back. A terminal that knows no
   // alternate screen (the Linux console) keeps the picture, and the shell's prompt
@@ -493,7 +504,9 @@ class PosixTerminal final : public Terminal {
   void BuildRestoreText() {
     int spare = 1 - restoreCurrent.load();
     char* out = restoreTexts[spare].bytes;
-    out = AppendText(out, "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l");
+    out = AppendText(out, "\x1b[0m\x1b[?25h");
+    out = AppendText(out, cursorColour_.reset);
+    out = AppendText(out, "\x1b[?2026l\x1b[?2004l");
     if (exitRow_ >= 0) {
       bool below = exitRow_ >= size_.rows;
       unsigned row = below ? size_.rows : static_cast<unsigned>(exitRow_) + 1;
@@ -584,6 +597,7 @@ class PosixTerminal final : public Terminal {
   void Retake(const char (&enter)[size]) {
     if (!EnterRawMode()) Gone();
     Write(enter, size - 1);
+    WriteCursorColour();
     ReadSize();
     repaint_ = true;
   }
@@ -623,6 +637,7 @@ class PosixTerminal final : public Terminal {
   bool repaint_ = false;
   bool hangUpKills_ = true;
   TerminalCapabilities capabilities_;  // from the terminfo description of TERM
+  CursorColourText cursorColour_;      // empty unless set for a screen reader
   bool handled_[NSIG] = {};
 };
 

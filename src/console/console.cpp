@@ -413,8 +413,6 @@ KeyEvent PollKey() {
 
 KeyEvent WaitKey() {
   EnsureReady();
-  // The message that waits ends where the cursor is.
-  FocusHere();
   Present();
   for (;;) {
     Pause(10);

@@ -60,9 +60,9 @@ char HexDigit(std::uint32_t value);
 std::uint32_t ReadLine(char* buffer, std::uint32_t maximum);
 // The focus, for a screen reader: the cell that has the player's attention, where
 // the shown cursor stands from the next look at the screen on. SetFocus names the
-// cell, FocusHere takes the one where the next text goes. WaitKey puts the focus at
-// the end of its message, and ClearScreen makes it follow the cursor again (a line
-// being typed). Without a screen reader these do nothing.
+// cell, FocusHere takes the one where the next text goes (the end of a message that
+// waits). ClearScreen makes it follow the cursor again, as a line being typed wants.
+// Without a screen reader these do nothing.
 void SetFocus(std::uint8_t column, std::uint8_t row);
 void FocusHere();
 

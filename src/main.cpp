@@ -15,7 +15,7 @@ constexpr char kUsage[] =
     "\n"
     "Usage: morvel [--screen-reader | --help | --version]\n"
     "\n"
-    "  --screen-reader  the cursor stays shown on what has the focus, for a screen reader\n"
+    "  --screen-reader  keeps the cursor on what has the focus, for screen readers\n"
     "\n"
     "Keys:\n"
     "  title      Up, Down choose START or EXIT; Z confirms\n"

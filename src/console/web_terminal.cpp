@@ -2,7 +2,8 @@
 // POSIX one for WebAssembly. The page (web/page.js) owns the terminal widget and hands
 // the game a small host object as Module.host: it takes the game's output bytes, keeps
 // the key bytes the widget produces until the game reads them, reports the widget's
-// size and its changes, and is told when the game ends.
+// size and its changes, and is told when the game ends. A host that has a `say` is also
+// handed the game's words for a screen reader (console::EndWords), for a live region.
 //
 // The game's loops block (Pause, WaitKey, ReadLine), and a page must never block its
 // one thread: every wait here is an asynchronous call that suspends the game (Asyncify

@@ -1,17 +1,23 @@
 // The entry point: the game runs from GameMain to the end of the process, inside the
-// console layer's safety net that gives the terminal back on every way out. The two
-// options only print and end; they never touch the terminal, so they work in a pipe.
+// console layer's safety net that gives the terminal back on every way out. --help and
+// --version only print and end; they never touch the terminal, so they work in a pipe.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
 #include "console/run_game.h"
 #include "front/front.h"
 
 namespace {
 
-// The keys of every screen, the same on every platform; each help text adds the
-// keys that end the game and where to read more.
+// The command line and the keys of every screen, the same on every platform; each
+// help text adds the keys that end the game and where to read more.
+#define MORVEL_USAGE                                                                \
+  "Usage: morvel [--screen-reader | --help | --version]\n"                          \
+  "\n"                                                                              \
+  "  --screen-reader  keeps the cursor on what has the focus, for screen readers\n" \
+  "\n"
 #define MORVEL_SCREEN_KEYS                                                             \
   "Keys:\n"                                                                            \
   "  title      Up, Down choose START or EXIT; Z confirms\n"                           \
@@ -25,9 +31,7 @@ namespace {
 // The Windows console has no suspend (Ctrl+Z is Z with Ctrl held) and no manual pages.
 constexpr char kUsage[] =
     "morvel: a small role-playing game for the Windows console.\n"
-    "\n"
-    "Usage: morvel [--help | --version]\n"
-    "\n" MORVEL_SCREEN_KEYS
+    "\n" MORVEL_USAGE MORVEL_SCREEN_KEYS
     "  anywhere   Ctrl+C or Ctrl+Break ends the game\n"
     "Z is the key marked Z, whatever the keyboard's layout.\n"
     "\n"
@@ -38,9 +42,7 @@ constexpr char kUsage[] =
 #else
 constexpr char kUsage[] =
     "morvel: a small role-playing game for the text terminal.\n"
-    "\n"
-    "Usage: morvel [--help | --version]\n"
-    "\n" MORVEL_SCREEN_KEYS
+    "\n" MORVEL_USAGE MORVEL_SCREEN_KEYS
     "  anywhere   Ctrl+C ends the game, Ctrl+Z suspends it (fg brings it back)\n"
     "\n"
     "See man morvel for the whole story.\n";
@@ -72,16 +74,21 @@ void PrintArgument(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* printing = nullptr;  // the first of --help and --version
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+    if (std::strcmp(argv[i], "--screen-reader") == 0) {
+      console::consoleState.screenReader = true;
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+      if (printing == nullptr) printing = argv[i];
+    } else {
       std::fputs("morvel: unknown argument '", stderr);
       PrintArgument(argv[i]);
       std::fputs("' (see morvel --help)\n", stderr);
       return kExitBadArgument;
     }
   }
-  if (argc > 1) {
-    return PrintText(std::strcmp(argv[1], "--help") == 0 ? kUsage : "morvel " MORVEL_VERSION "\n");
+  if (printing != nullptr) {
+    return PrintText(std::strcmp(printing, "--help") == 0 ? kUsage : "morvel " MORVEL_VERSION "\n");
   }
   console::RunGame(front::GameMain);
 }

@@ -194,6 +194,46 @@ TEST_F(CellConsoleTest, ANewSizeSendsAllAgainAndASmallWindowShowsTheNotice) {
   EXPECT_EQ(cells.Text(0, 0, 6), "Morvel");
 }
 
+// For a screen reader the console's cursor stays visible and is placed on the focus
+// (the game's own cell, then the end of a message); after a clear it follows the
+// cursor, as a line being typed does. Without the option the focus places nothing.
+TEST_F(CellConsoleTest, ForAScreenReaderTheCursorStaysVisibleOnTheFocus) {
+  struct Place {
+    int column, row;
+    bool visible;
+    bool operator==(const Place&) const = default;
+  };
+  const auto placed = [this] {
+    return Place{cells.cursorColumn, cells.cursorRow, cells.cursorVisible};
+  };
+  for (const bool screenReader : {true, false}) {
+    SCOPED_TRACE(screenReader ? "screen reader" : "without the option");
+    SetUp();
+    // As main sets it, before the console is taken.
+    console::consoleState.screenReader = screenReader;
+    console::ConsoleInit();
+    console::ClearScreen();
+    console::MoveCursor(14, 10);
+    console::WriteText("->START");
+    console::SetFocus(16, 10);
+    console::MoveCursor(0, 0);
+    console::testing::FlushNow();
+    EXPECT_EQ(placed(), screenReader ? (Place{16, 10, true}) : (Place{0, 0, false}));
+
+    console::MoveCursor(0, 11);
+    console::WriteText("You dont have enough Mana. > z <");
+    console::FocusHere();
+    console::MoveCursor(0, 0);
+    console::testing::FlushNow();
+    EXPECT_EQ(placed(), screenReader ? (Place{32, 11, true}) : (Place{0, 0, false}));
+
+    console::ClearScreen();
+    console::WriteText("(within 8 letters) :");
+    console::testing::FlushNow();
+    EXPECT_EQ(placed(), (Place{20, 0, screenReader}));
+  }
+}
+
 KeyRecord ConsoleKey(std::uint16_t virtualKeyCode, std::uint16_t scanCode, char16_t character,
                      std::uint32_t state = 0) {
   return console::KeyRecordOfConsoleKey(virtualKeyCode, scanCode, character, state);

@@ -160,8 +160,8 @@ void PresentCells(CellPresenter& p, const ScreenBuffer& screen, CellConsole& con
     std::memcpy(shown, model, rowBytes);
   }
   p.unknown = false;
-  Cursor(p, console, std::min(screen.cursorColumn, columns - 1),
-         std::min(screen.cursorRow, rows - 1), screen.cursorVisible);
+  Cursor(p, console, std::min(ShownCursorColumn(screen), columns - 1),
+         std::min(ShownCursorRow(screen), rows - 1), screen.cursorVisible);
 }
 
 }  // namespace console

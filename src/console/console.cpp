@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "console/cell_console.h"
+#include "console/code_page.h"
 #include "console/console_testing.h"
 #include "console/digits.h"
 #include "console/key_decoder.h"
+#include "console/notice.h"
 #include "console/process_host.h"
 #include "console/renderer.h"
 #include "console/screen_buffer.h"
@@ -25,6 +27,10 @@ namespace {
 ScreenCells screenCells;
 RendererStorage rendererStorage;
 CellConsoleStorage cellConsoleStorage;
+
+// The words gathered for a screen reader hold at most this many bytes of UTF-8; the
+// longest the game says (a level-up with its statistics) is about a hundred.
+constexpr std::size_t kWordsCapacity = 256;
 
 // The layer's own state apart from consoleState, with its values at process start:
 // a fresh layer is one assignment of a fresh Layer.
@@ -44,6 +50,12 @@ struct Layer {
   // A byte terminal's keys are decoded here; a cell console's records are queued in
   // it as they come, so both are taken the same way.
   KeyDecoder decoder;
+  // The game's words since BeginWords, in UTF-8, blanks run together.
+  bool gatheringWords = false;
+  char words[kWordsCapacity] = {};
+  std::size_t wordsLength = 0;
+  // The window size whose small-window notice was last said ({0, 0}: none is up).
+  WindowSize noticeSaid{0, 0};
 };
 constinit Layer layer;
 
@@ -108,6 +120,51 @@ void EnsureReady() {
   if (!consoleState.consoleReady) ConsoleInit();
 }
 
+// One blank between words: none at the start and never two in a row.
+void GatherBlank() {
+  if (layer.wordsLength > 0 && layer.words[layer.wordsLength - 1] != ' ' &&
+      layer.wordsLength + 1 < kWordsCapacity) {
+    layer.words[layer.wordsLength++] = ' ';
+  }
+}
+
+// Text the game writes, as words: each byte as the glyph the screen shows for it.
+void GatherWords(const char* text) {
+  for (const char* at = text; *at != '\0'; ++at) {
+    const auto byte = static_cast<std::uint8_t>(*at);
+    if (byte == ' ' || byte == '\r' || byte == '\n') {
+      GatherBlank();
+      continue;
+    }
+    char glyph[3];
+    const std::size_t size = EncodeGlyph(byte, glyph);
+    // The terminator always fits; a sentence too long for the room loses its end.
+    if (layer.wordsLength + size >= kWordsCapacity) return;
+    std::memcpy(layer.words + layer.wordsLength, glyph, size);
+    layer.wordsLength += size;
+  }
+}
+
+// The small-window notice in words, once for each size it names.
+void SayNotice() {
+  const bool tooSmall = layer.window.columns < kNoticeColumns || layer.window.rows < kNoticeRows;
+  if (!tooSmall) {
+    layer.noticeSaid = WindowSize{0, 0};
+    return;
+  }
+  if (layer.noticeSaid.columns == layer.window.columns &&
+      layer.noticeSaid.rows == layer.window.rows)
+    return;
+  layer.noticeSaid = layer.window;
+  char text[kWordsCapacity];
+  const std::size_t length = NoticeText(layer.window, text);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] == kKeepTogether) text[i] = ' ';
+  }
+  text[length] = '\0';
+  layer.host->Say(text);
+}
+
 // Brings the terminal in line with the model. A resumed or resized terminal shows
 // something unknown: the model takes the new size and everything is sent again.
 void Present() {
@@ -118,6 +175,7 @@ void Present() {
     ForgetTerminal(layer.renderer);
     ForgetConsole(layer.presenter);
   }
+  SayNotice();
   if (layer.cells != nullptr) {
     PresentCells(layer.presenter, layer.screen, *layer.cells, layer.window);
   } else {
@@ -252,17 +310,22 @@ void ConsoleInit() {
   layer.host->TakeRepaint();  // what it shows now is what the game starts over
   layer.window = layer.host->Size();
   ResizeScreen(layer.screen, layer.window.columns, layer.window.rows);
+  // A screen reader follows the cursor: it is shown from the first picture on.
+  layer.screen.cursorVisible = consoleState.screenReader;
   consoleState.consoleReady = true;
 }
 
 void ClearScreen() {
   EnsureReady();
   ClearScreenBuffer(layer.screen);
+  layer.screen.focusColumn = -1;
+  layer.screen.focusRow = -1;
 }
 
 void MoveCursor(std::uint8_t column, std::uint8_t row) {
   EnsureReady();
   SetCursor(layer.screen, column, row);
+  if (layer.gatheringWords) GatherBlank();
 }
 
 void SetColor(TextAttribute attribute) {
@@ -273,6 +336,7 @@ void SetColor(TextAttribute attribute) {
 void WriteText(const char* text) {
   EnsureReady();
   PutBytes(layer.screen, text, TextLength(text));
+  if (layer.gatheringWords) GatherWords(text);
 }
 
 void WriteUnsigned(std::uint32_t value) {
@@ -394,12 +458,12 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
   // The cursor marks where typing goes, for as long as the line is read.
   layer.screen.cursorVisible = true;
   if (!ReadTypedLine(line)) {
-    layer.screen.cursorVisible = false;
+    layer.screen.cursorVisible = consoleState.screenReader;
     consoleState.lineCount = 0;
     return 0;
   }
   WriteNewline();
-  layer.screen.cursorVisible = false;
+  layer.screen.cursorVisible = consoleState.screenReader;
   // What the console's line read would leave: at most maximum - 1 characters and
   // the terminator; the rest of a longer line is dropped.
   const std::uint32_t kept = line.length < maximum - 1 ? line.length : maximum - 1;
@@ -407,6 +471,35 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
   buffer[kept] = '\0';
   consoleState.lineCount = kept;
   return kept;
+}
+
+void SetFocus(std::uint8_t column, std::uint8_t row) {
+  if (!consoleState.screenReader) return;
+  EnsureReady();
+  layer.screen.focusColumn = column;
+  layer.screen.focusRow = row;
+}
+
+void FocusHere() {
+  if (!consoleState.screenReader) return;
+  EnsureReady();
+  layer.screen.focusColumn = layer.screen.cursorColumn;
+  layer.screen.focusRow = layer.screen.cursorRow;
+}
+
+void BeginWords() {
+  layer.gatheringWords = true;
+  layer.wordsLength = 0;
+}
+
+void EndWords() {
+  EnsureReady();
+  layer.gatheringWords = false;
+  while (layer.wordsLength > 0 && layer.words[layer.wordsLength - 1] == ' ') --layer.wordsLength;
+  if (layer.wordsLength == 0) return;
+  layer.words[layer.wordsLength] = '\0';
+  layer.wordsLength = 0;
+  layer.host->Say(layer.words);
 }
 
 std::uint32_t NextRandom() {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <exception>
 
+#include "console/console.h"
 #include "console/digits.h"
 #include "console/exit_status.h"
 #include "console/posix_signals.h"
@@ -202,7 +203,9 @@ PosixTerminal::PosixTerminal(int in, int out) : in_(in), out_(out), size_(kFallb
   if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) {
     Refuse("morvel: the terminal cannot place the cursor (TERM is unset or dumb)\n");
   }
-  capabilities_ = ReadTerminfo(term);
+  // The cursor is shown all the time for a screen reader only: then it is drawn in
+  // the game's light grey, which shows on the game's black on any theme.
+  capabilities_ = ReadTerminfo(term, consoleState.screenReader ? &cursorColour_ : nullptr);
   WaitForForeground();
   inputFd = in_;
   terminalGone.store(false);
@@ -224,6 +227,7 @@ PosixTerminal::PosixTerminal(int in, int out) : in_(in), out_(out), size_(kFallb
   BuildRestoreText();
   terminalTaken.store(true);
   Write(kEnterText, sizeof(kEnterText) - 1);
+  WriteCursorColour();
 }
 
 PosixTerminal::~PosixTerminal() {
@@ -355,7 +359,7 @@ void PosixTerminal::ReadSize() {
 // The restore text, then the shell's own screen back.
 void PosixTerminal::BuildRestoreText() {
   int spare = 1 - restoreCurrent.load();
-  char* out = AppendRestoreText(restoreTexts[spare].bytes, exitRow_, size_);
+  char* out = AppendRestoreText(restoreTexts[spare].bytes, exitRow_, size_, cursorColour_.reset);
   out = AppendText(out, kLeaveText);
   restoreTexts[spare].size = static_cast<int>(out - restoreTexts[spare].bytes);
   restoreCurrent.store(spare);
@@ -438,8 +442,15 @@ bool PosixTerminal::HandleSignal(int signo) {
 void PosixTerminal::Retake(const char* enter, std::size_t size) {
   if (!EnterRawMode()) Gone();
   Write(enter, size);
+  WriteCursorColour();
   ReadSize();
   repaint_ = true;
+}
+
+// The cursor's colour, where it is the game's to set: each time the game takes the
+// terminal, since every way out gives the terminal's own back.
+void PosixTerminal::WriteCursorColour() {
+  if (cursorColour_.set[0] != '\0') Write(cursorColour_.set, strlen(cursorColour_.set));
 }
 
 // Ctrl+Z: the shell gets its terminal back before the game stops, and the game

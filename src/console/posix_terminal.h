@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "console/terminal.h"
+#include "console/terminfo.h"
 
 namespace console {
 
@@ -68,6 +69,7 @@ class PosixTerminal final : public Terminal {
   bool HandleSignals();
   bool HandleSignal(int signo);
   void Retake(const char* enter, std::size_t size);
+  void WriteCursorColour();
   void Suspend();
   [[noreturn]] void Gone();
 
@@ -78,6 +80,7 @@ class PosixTerminal final : public Terminal {
   bool repaint_ = false;
   bool hangUpKills_ = true;
   TerminalCapabilities capabilities_;  // from the terminfo description of TERM
+  CursorColourText cursorColour_;      // empty unless set for a screen reader
 };
 
 // The terminal of standard input and output, taken over at the first call. Lives for

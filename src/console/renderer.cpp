@@ -110,7 +110,7 @@ int ChangedRows(const Flush& f) {
 }
 
 // The picture: every written cell of the model that the terminal does not show yet,
-// then, where a line is read, the cursor where the model has it (a hidden cursor
+// then, where the cursor is shown, the cursor where the model has it (a hidden cursor
 // stays where the drawing left it: the next flush starts from there).
 void DrawPicture(Flush& f, bool cursorWanted, bool fullRepaint) {
   KnownTerminal& known = f.known;
@@ -132,8 +132,8 @@ void DrawPicture(Flush& f, bool cursorWanted, bool fullRepaint) {
     DrawChanges(f, changed <= kFewCells);
   }
   if (cursorWanted) {
-    MoveTo(f, std::min(f.screen.cursorColumn, f.columns - 1),
-           std::min(f.screen.cursorRow, f.rows - 1));
+    MoveTo(f, std::min(ShownCursorColumn(f.screen), f.columns - 1),
+           std::min(ShownCursorRow(f.screen), f.rows - 1));
   }
 }
 

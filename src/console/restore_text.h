@@ -8,15 +8,20 @@
 
 namespace console {
 
-// Room for the longest text AppendRestoreText writes, with the alternate screen's end.
-inline constexpr int kRestoreTextSize = 64;
+// Room for the longest text AppendRestoreText writes, with the alternate screen's end
+// and a cursor colour's reset of up to 23 bytes (terminfo.h's CursorColourText).
+inline constexpr int kRestoreTextSize = 96;
 
-// Colours back to the terminal's own, the cursor visible, synchronized output and
-// bracketed paste ended, and, once the game has said where its picture ends
+// Colours back to the terminal's own, the cursor visible (in its own colour when the
+// game set one: `cursorReset`, else empty), synchronized output and bracketed paste
+// ended, and, once the game has said where its picture ends
 // (`exitRow` 0 or more), the cursor at the start of the row below it: the last row
 // and a line feed when the picture reaches the window's bottom. Returns the end.
-inline char* AppendRestoreText(char* out, int exitRow, WindowSize window) {
-  out = AppendText(out, "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l");
+inline char* AppendRestoreText(char* out, int exitRow, WindowSize window,
+                               const char* cursorReset = "") {
+  out = AppendText(out, "\x1b[0m\x1b[?25h");
+  out = AppendText(out, cursorReset);
+  out = AppendText(out, "\x1b[?2026l\x1b[?2004l");
   if (exitRow >= 0) {
     const bool below = exitRow >= window.rows;
     const unsigned row = below ? window.rows : static_cast<unsigned>(exitRow) + 1;

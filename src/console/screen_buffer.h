@@ -63,14 +63,28 @@ struct ScreenBuffer {
   int cursorColumn = 0;
   int cursorRow = 0;
   std::uint16_t attribute = kStartAttribute;
-  // The terminal's cursor is shown (a line is being read) rather than hidden.
+  // The terminal's cursor is shown (a line is being read, or always for a screen
+  // reader) rather than hidden.
   bool cursorVisible = false;
+  // Where a shown cursor stands: the cell that has the player's attention (the
+  // selected item, the hero, a message's end), which a screen reader follows. -1:
+  // where the next character goes, as while a name is typed.
+  int focusColumn = -1;
+  int focusRow = -1;
   // The cells of the first preparedRows rows' first preparedColumns columns are the
   // screen's; the others have not been set up yet. Once ResizeScreen has run, the
   // screen never reaches past them.
   int preparedColumns = 0;
   int preparedRows = 0;
 };
+
+// Where a shown cursor stands: the focus when one is set, else the cursor.
+inline int ShownCursorColumn(const ScreenBuffer& screen) {
+  return screen.focusColumn >= 0 ? screen.focusColumn : screen.cursorColumn;
+}
+inline int ShownCursorRow(const ScreenBuffer& screen) {
+  return screen.focusRow >= 0 ? screen.focusRow : screen.cursorRow;
+}
 
 // Follows the window's size (never below the minimum, never above capacity): the
 // cells the window covers for the first time become blanks in the start attribute,

@@ -6,9 +6,18 @@
 
 namespace console {
 
+// What sets the cursor's colour to the console's light grey and what gives the
+// terminal's own colour back: the description's "Cs" with that colour and its "Cr",
+// both empty unless it has both (a colour set must be undone on the way out).
+struct CursorColourText {
+  char set[40] = {};
+  char reset[24] = {};
+};
+
 // Reads the description of `term` (no output, errors kept quiet): back-colour erase
-// ("bce") and repeat ("rep", only in xterm's form, the one the renderer sends). A
-// missing, unreadable or damaged description gives the safe set.
-TerminalCapabilities ReadTerminfo(const char* term);
+// ("bce") and repeat ("rep", only in xterm's form, the one the renderer sends), and
+// when asked for, the cursor colour's sequences. A missing, unreadable or damaged
+// description gives the safe set and no cursor colour.
+TerminalCapabilities ReadTerminfo(const char* term, CursorColourText* cursorColour = nullptr);
 
 }  // namespace console

@@ -2,7 +2,8 @@
 // POSIX one for WebAssembly. The page (web/page.js) owns the terminal widget and hands
 // the game a small host object as Module.host: it takes the game's output bytes, keeps
 // the key bytes the widget produces until the game reads them, reports the widget's
-// size and its changes, and is told when the game ends.
+// size and its changes, and is told when the game ends. A host that has a `say` is also
+// handed the game's words for a screen reader (console::EndWords), for a live region.
 //
 // The game's loops block (Pause, WaitKey, ReadLine), and a page must never block its
 // one thread: every wait here is an asynchronous call that suspends the game (Asyncify
@@ -67,6 +68,15 @@ EM_JS(int, morvel_host_take_resize, (), {
 // The game is over: the page says so and offers another.
 EM_JS(void, morvel_host_ended, (int code), {
   Module["host"]["ended"](code);
+});
+
+// The game's words to be read aloud, `size` bytes of UTF-8, for the page's live region:
+// handed to the host's `say` when the page gives it one, else dropped.
+EM_JS(void, morvel_host_say, (const char* words, std::size_t size), {
+  const host = Module["host"];
+  if (typeof host["say"] === "function") {
+    host["say"](new TextDecoder().decode(HEAPU8.subarray(words, words + size)));
+  }
 });
 
 // Never comes back: an ended game stays suspended for good, so nothing of it runs
@@ -145,6 +155,8 @@ class WebTerminal final : public Terminal {
   TerminalCapabilities Capabilities() override { return {.backColourErase = true, .repeat = true}; }
 
   void SetExitRow(std::uint16_t row) override { exitRow_ = row; }
+
+  void Say(const char* words) override { morvel_host_say(words, TextLength(words)); }
 
   // The widget is left as a terminal is when a program ends: its own colours, the cursor
   // shown at the start of the row below the picture, synchronized output and bracketed

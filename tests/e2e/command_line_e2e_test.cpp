@@ -52,7 +52,7 @@ TEST_P(CommandLine, PrintsOnTheRightStreamAndLeavesTheTerminalAlone) {
     // What the game is, the keys of every screen, and where to read more.
     for (const char* piece :
          {"role-playing game", "Usage: morvel", "Up, Down", "Z confirms", "Backspace", "Enter",
-          "Left, Right", "arrow keys", "Ctrl+C", "Ctrl+Z", "man morvel"}) {
+          "Left, Right", "arrow keys", "Ctrl+C", "Ctrl+Z", "man morvel", "--screen-reader"}) {
       EXPECT_NE(game.PipedOut().find(piece), std::string::npos) << piece << " in\n"
                                                                 << game.PipedOut();
     }
@@ -71,6 +71,20 @@ const Invocation kInvocations[] = {
     {"HelpWithoutTerminal", {"--help"}, true, 0, kUsage, ""},
     {"Version", {"--version"}, false, 0, "morvel " MORVEL_VERSION "\n", ""},
     {"VersionWithoutTerminal", {"--version"}, true, 0, "morvel " MORVEL_VERSION "\n", ""},
+    // The option that plays does not hold up one that prints, before it or after.
+    {"ScreenReaderThenHelp", {"--screen-reader", "--help"}, true, 0, kUsage, ""},
+    {"VersionThenScreenReader",
+     {"--version", "--screen-reader"},
+     true,
+     0,
+     "morvel " MORVEL_VERSION "\n",
+     ""},
+    {"ScreenReaderAndUnknown",
+     {"--screen-reader", "-x"},
+     false,
+     2,
+     "",
+     "morvel: unknown argument '-x' (see morvel --help)\n"},
     {"UnknownOption", {"-x"}, false, 2, "", "morvel: unknown argument '-x' (see morvel --help)\n"},
     {"UnknownWord", {"foo"}, false, 2, "", "morvel: unknown argument 'foo' (see morvel --help)\n"},
     // A wrong argument anywhere wins over --help: nothing is printed but the error.

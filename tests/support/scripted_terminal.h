@@ -51,6 +51,9 @@ class ScriptedTerminal : public console::Terminal {
   void SetExitRow(std::uint16_t row) override { exitRow = row; }
   [[noreturn]] void Exit(int code) override;
   console::TerminalCapabilities Capabilities() override { return capabilities; }
+  void Say(const char* words) override {
+    if (onSay) onSay(words);
+  }
 
   std::string output;                          // every byte written, in order
   std::size_t writeCalls = 0;                  // how many Write calls made it
@@ -65,6 +68,8 @@ class ScriptedTerminal : public console::Terminal {
   std::function<void(std::uint32_t)> onSleep;
   // Called after every Read that delivered bytes: input that arrives right then.
   std::function<void()> onRead;
+  // Called with the game's words for a screen reader (console::EndWords).
+  std::function<void(const char*)> onSay;
 
  private:
   void Release();

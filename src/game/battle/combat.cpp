@@ -58,10 +58,21 @@ std::uint8_t MoveTarget(std::uint8_t from, console::ScanCode key) {
   }
 }
 
+// The arrow in front of the action's name, on which the focus stands.
 void DrawArrow(std::uint8_t action) {
-  console::MoveCursor(kArrowPlaces[action].column, kArrowPlaces[action].row);
+  const ArrowPlace& place = kArrowPlaces[action];
+  console::MoveCursor(place.column, place.row);
   console::WriteText("->");
+  console::SetFocus(static_cast<std::uint8_t>(place.column + 2), place.row);
   console::MoveCursor(0, 0);
+}
+
+// A message's "> z <" asks for any key and is no word of it: the words end before
+// it, and the focus stands after it while the key is awaited.
+void AwaitAnyKey(const char* prompt) {
+  console::EndWords();
+  console::WriteText(prompt);
+  console::FocusHere();
 }
 
 void EraseHeroBar() {
@@ -134,14 +145,17 @@ void RunAway() {
 }
 
 void ReportHeroMove() {
+  console::BeginWords();
   if (state::battle.battleCursor == kPurify) {
-    console::WriteText("You restore 25% of your health.  > z <");
+    console::WriteText("You restore 25% of your health.  ");
+    AwaitAnyKey("> z <");
     EraseHeroBar();
     DrawHeroPanel();
   } else {
     console::WriteText("You cause ");
     console::WriteUnsigned(state::battle.lastDamage);
-    console::WriteText(" damage to the enemy.  > z <");
+    console::WriteText(" damage to the enemy.  ");
+    AwaitAnyKey("> z <");
   }
   console::WaitKey();
 }
@@ -152,7 +166,9 @@ void KillHero() {
   state::battle.battleOver = 1;
   EraseHeroBar();
   state::ClearMessageLine();
-  console::WriteText("You are dead. press any key to respawn . > z <");
+  console::BeginWords();
+  console::WriteText("You are dead. press any key to respawn . ");
+  AwaitAnyKey("> z <");
   state::hero.heroHp = kRespawnHp;
   console::WaitKey();
   state::ClearMessageLine();
@@ -215,15 +231,19 @@ void ResolveRound() {
   EraseHeroBar();
   DrawHeroPanel();
   state::ClearMessageLine();
+  console::BeginWords();
   console::WriteText("Enemy attack you ! cause ");
   console::WriteUnsigned(state::battle.lastDamage);
-  console::WriteText(" damage to you. > z <");
+  console::WriteText(" damage to you. ");
+  AwaitAnyKey("> z <");
   console::WaitKey();
 }
 
 void SayNoMana() {
   state::ClearMessageLine();
-  console::WriteText("You dont have enough Mana. > z <");
+  console::BeginWords();
+  console::WriteText("You dont have enough Mana. ");
+  AwaitAnyKey("> z <");
   console::WaitKey();
 }
 

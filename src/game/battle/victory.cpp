@@ -29,9 +29,14 @@ std::uint16_t RaisedMaxHp(std::uint16_t maxHp) {
 
 void AwardVictory() {
   state::ClearMessageLine();
+  console::BeginWords();
   console::WriteText("Enemy dead, you get ");
   console::WriteUnsigned(state::battle.currentEnemy.exp);
-  console::WriteText("exp from it. > z <");
+  console::WriteText("exp from it. ");
+  console::EndWords();
+  // "> z <" asks for a key and is no word of the message; the focus waits after it.
+  console::WriteText("> z <");
+  console::FocusHere();
   console::WaitKey();
   state::ClearMessageLine();
 
@@ -50,9 +55,13 @@ void LevelUp() {
   stats.expToLevel += 10;
   state::hero.heroMaxHp = RaisedMaxHp(state::hero.heroMaxHp);
 
+  console::BeginWords();
   console::WriteText("Level up ! now your state is : ");
-  // The cursor waits behind the new figures, not at the top of the screen.
+  // The cursor waits behind the new figures, not at the top of the screen, and the
+  // focus with it.
   state::WriteStatsLines();
+  console::EndWords();
+  console::FocusHere();
   console::WaitKey();
   state::ClearMessageLine();
 

@@ -21,9 +21,12 @@ bool IsTestName(const char* name) {
 void AskHeroName() {
   console::ClearScreen();
   console::WriteNewline();
+  // The focus follows the name as it is typed, after the colon.
+  console::BeginWords();
   console::WriteText("What's your name ? input test to go test_mode");
   console::WriteNewline();
   console::WriteText("(within 8 letters) :");
+  console::EndWords();
   console::ReadLine(state::hero.nameInput, kNameSize);
   story::ShowIntroStory(state::hero.nameInput);
   // After the intro, so the story greets "test" like any other hero.

@@ -4,6 +4,7 @@
 #include "front/front.h"
 #include "state/frame.h"
 #include "state/game_state.h"
+#include "state/layout.h"
 #include "world/world.h"
 
 namespace front {
@@ -47,6 +48,9 @@ static_assert(TitleLinesHaveWidth());
 
 constexpr int kStartRow = 9;
 constexpr int kExitRow = 12;
+// Where "START" and "EX IT" stand on the screen: the frame's margin of four blanks
+// and twelve columns into the line.
+constexpr std::uint8_t kItemColumn = 16;
 constexpr std::uint8_t kArrowFirstCount = 16;  // the arrow shows from this count on
 constexpr std::uint8_t kBlinkCycle = 33;       // frames in one blink cycle
 
@@ -86,14 +90,15 @@ bool ComposeTitle(std::uint8_t key) {
   }
 
   ++state::title.blinkCounter;
-  if (state::title.blinkCounter >= kArrowFirstCount) {
-    if (state::title.menuChoice == kExitSelected) {
-      console::CopyText(exitHighlight, state::frame.frameBuffer[kExitRow]);
-    } else {
-      console::CopyText(startHighlight, state::frame.frameBuffer[kStartRow]);
-    }
-    if (state::title.blinkCounter >= kBlinkCycle) state::title.blinkCounter = 0;
+  const int selectedRow = state::title.menuChoice == kExitSelected ? kExitRow : kStartRow;
+  // A screen reader would tell of every blink: for it the arrow stays lit, and a title
+  // at rest changes nothing.
+  if (state::title.blinkCounter >= kArrowFirstCount || console::consoleState.screenReader) {
+    console::CopyText(selectedRow == kExitRow ? exitHighlight : startHighlight,
+                      state::frame.frameBuffer[selectedRow]);
   }
+  if (state::title.blinkCounter >= kBlinkCycle) state::title.blinkCounter = 0;
+  console::SetFocus(kItemColumn, static_cast<std::uint8_t>(state::kPictureRow + selectedRow));
   return state::title.menuChoice == kStartChosen;
 }
 

@@ -7,9 +7,24 @@ namespace story {
 
 namespace {
 
+// A line of the story ends its sentence: it is said as it appears.
 void WriteLine(const char* text) {
   console::WriteText(text);
   console::WriteNewline();
+  console::EndWords();
+}
+
+void SayLine(const char* text) {
+  console::BeginWords();
+  WriteLine(text);
+}
+
+// The line that waits: the focus stands on its Enter.
+void WriteEnterLine(const char* text) {
+  console::WriteText(text);
+  console::WriteText(" (");
+  console::FocusHere();
+  WriteLine("Enter to continue)");
 }
 
 // A story ends on the player's Enter and leaves the console cleared. The typed line
@@ -27,28 +42,32 @@ void ShowIntroStory(const char* name) {
   console::ClearScreen();
   console::WriteNewline();
   console::CopyText(name, state::hero.heroName);
+  console::BeginWords();
   console::WriteText(name);
   WriteLine(", you are just a villager       ");
   console::Pause(1000);
-  WriteLine("One day, you were kidnapped by Loser Grape");
+  SayLine("One day, you were kidnapped by Loser Grape");
   console::Pause(1000);
-  WriteLine("You are in Village of Losers");
+  SayLine("You are in Village of Losers");
   console::Pause(1000);
-  WriteLine("Try getting back to your village !!! (Enter to continue)");
+  console::BeginWords();
+  WriteEnterLine("Try getting back to your village !!!");
   AwaitEnterAndClear();
 }
 
 void ShowEndingStory() {
   console::ClearScreen();
   console::WriteNewline();
+  console::BeginWords();
   console::WriteText(state::hero.heroName);
   WriteLine(", you defeat Loser Grape.");
   console::Pause(1000);
-  WriteLine("While you kill him, you will not know how to get back.");
+  SayLine("While you kill him, you will not know how to get back.");
   console::Pause(1000);
+  console::BeginWords();
   console::WriteText("But, you get his castle. Go and enjoy at Village of Loser!");
   console::Pause(100);
-  WriteLine(" (Enter to continue)");
+  WriteEnterLine("");
   AwaitEnterAndClear();
 }
 

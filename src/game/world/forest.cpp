@@ -273,7 +273,10 @@ void DrawDepthMarks(std::uint8_t count) {
 void SayNotSlime() {
   state::ClearMessageLine();
   console::SetColor(kRefusalColour);
+  console::BeginWords();
   console::WriteText("You are not slime!");
+  console::EndWords();
+  console::FocusHere();
   console::SetColor(state::kRestingColour);
   console::WaitKey();
 }

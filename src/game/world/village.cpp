@@ -115,6 +115,8 @@ void HandleMoveKey(std::uint8_t scanCode) {
 void DrawHero(std::uint8_t column, std::uint8_t facing) {
   console::SetColor(kHeroColour);
   console::MoveCursor(column, kHeadRow);
+  // The focus stands on the hero's head, which shows the way he faces.
+  console::SetFocus(column, kHeadRow);
   console::WriteText(facing == kFacingLeft ? "<" : ">");
   console::MoveCursor(column, kBodyRow);
   console::WriteText("A");

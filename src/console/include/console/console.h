@@ -35,6 +35,9 @@ struct ConsoleState {
   bool consoleReady = false;     // the terminal has been taken over
   std::uint32_t randomSeed = 1;  // generator state, replaced by every NextRandom
   std::uint32_t lineCount = 0;   // characters the last ReadLine stored
+  // Played with a screen reader (--screen-reader): the cursor stays shown on the
+  // focus. Set before the first console operation.
+  bool screenReader = false;
 };
 extern ConsoleState consoleState;
 
@@ -55,6 +58,21 @@ TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
                            std::uint16_t virtualKeyCode, std::uint32_t modifiers);
 char HexDigit(std::uint32_t value);
 std::uint32_t ReadLine(char* buffer, std::uint32_t maximum);
+// The focus, for a screen reader: the cell that has the player's attention, where
+// the shown cursor stands from the next look at the screen on. SetFocus names the
+// cell, FocusHere takes the one where the next text goes (the end of a message that
+// waits). ClearScreen makes it follow the cursor again, as a line being typed wants.
+// Without a screen reader these do nothing.
+void SetFocus(std::uint8_t column, std::uint8_t row);
+void FocusHere();
+
+// The game's words, for a screen reader: the text written between BeginWords and
+// EndWords (line breaks and cursor moves as blanks) is handed, once, as one sentence
+// to whoever reads the game aloud (the page's live region); a terminal of bytes and
+// the Windows console have nobody and drop it. The picture's art is never between.
+void BeginWords();
+void EndWords();
+
 std::uint32_t NextRandom();
 std::uint32_t RandomBelow(std::uint32_t n);
 

@@ -59,6 +59,10 @@ class Host {
 
   // Ends the process with `code` after the terminal has been restored.
   [[noreturn]] virtual void Exit(int code) = 0;
+
+  // The game's words to be read aloud (console::EndWords), in UTF-8: the page hands
+  // them to its live region; a host with no one to read them drops them.
+  virtual void Say(const char* /*words*/) {}
 };
 
 // A terminal of bytes: the renderer's output goes out through Write, and key presses

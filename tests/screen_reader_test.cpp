@@ -1,0 +1,186 @@
+// Playing with a screen reader, on the screen model and the scripted terminal: where
+// the focus stands for the shown cursor on each screen, and which of the game's words
+// are handed over to be read aloud, once each and never the picture's art.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/combat.h"
+#include "battle/victory.h"
+#include "console/console.h"
+#include "console/console_testing.h"
+#include "front/front.h"
+#include "state/game_state.h"
+#include "story/story.h"
+#include "support/game_test.h"
+#include "support/keys.h"
+#include "world/world.h"
+
+namespace {
+
+using testsupport::GameTest;
+
+class ScreenReaderTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    said.clear();
+    terminal().onSay = [this](const char* words) { said.emplace_back(words); };
+  }
+
+  // Plays `body` on `script` with the option on (or off), the focus and the words it
+  // leaves behind.
+  void Play(const std::function<void()>& body, std::vector<std::string> script,
+            bool screenReader = true) {
+    console::consoleState.screenReader = screenReader;
+    Script(std::move(script));
+    RunUntilExhausted(body);
+  }
+
+  // Where the terminal's cursor is shown: the focus, else the model's cursor.
+  std::pair<int, int> Shown() const {
+    const console::ScreenBuffer& screen = console::testing::Screen();
+    return {console::ShownCursorColumn(screen), console::ShownCursorRow(screen)};
+  }
+
+  // The title's arrow over 80 frames, one mark for each two: '>' lit, '.' dark.
+  std::string TitleArrows(bool screenReader) {
+    std::string arrows;
+    for (int frame = 0; frame < 40; ++frame) {
+      Play(front::RunTitleMenu, {""}, screenReader);
+      arrows += Char(10, 10) == '-' ? '>' : '.';
+    }
+    return arrows;
+  }
+
+  std::vector<std::string> said;
+};
+
+TEST_F(ScreenReaderTest, TheNamePromptAndTheIntroAreSaidLineByLine) {
+  Play(front::AskHeroName, {"Kim", keys::kEnter, "", "", "", keys::kEnter});
+  const std::vector<std::string> expected = {
+      "What's your name ? input test to go test_mode (within 8 letters) :",
+      "Kim, you are just a villager",
+      "One day, you were kidnapped by Loser Grape",
+      "You are in Village of Losers",
+      "Try getting back to your village !!! (Enter to continue)",
+  };
+  EXPECT_EQ(said, expected);
+}
+
+TEST_F(ScreenReaderTest, TheEndingIsSaidAndItsEnterHasTheFocus) {
+  console::CopyText("Kim", state::hero.heroName);
+  Play(story::ShowEndingStory, {"", ""});
+  std::vector<std::string> expected = {
+      "Kim, you defeat Loser Grape.",
+      "While you kill him, you will not know how to get back.",
+  };
+  EXPECT_EQ(said, expected) << "the last line is said once it is whole";
+  SetUp();
+  console::CopyText("Kim", state::hero.heroName);
+  Play(story::ShowEndingStory, {"", "", ""});
+  expected.push_back(
+      "But, you get his castle. Go and enjoy at Village of Loser! (Enter to continue)");
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(Shown(), (std::pair<int, int>{60, 3})) << "on the E of Enter";
+}
+
+// Each kind of battle message: its words without the "> z <" that asks for a key,
+// and the focus at the message's end while it waits, wherever the drawing after it
+// left the cursor (Purify redraws the hero's panel and leaves it at the top).
+TEST_F(ScreenReaderTest, BattleMessagesAreSaidWithoutTheirKeyPromptAndHoldTheFocusAtTheirEnd) {
+  struct Case {
+    const char* what;
+    std::uint8_t action;
+    std::uint8_t mana;
+    std::uint16_t enemyHp;
+    int acks;
+    std::vector<std::string> words;
+    int focusColumn;  // of the message line, while the last message waits
+  };
+  const Case cases[] = {
+      {"Tackle", 0, 5, 200, 0, {"You cause 5 damage to the enemy."}, 39},
+      {"Tackle, the blow back",
+       0,
+       5,
+       200,
+       1,
+       {"You cause 5 damage to the enemy.", "Enemy attack you ! cause 7 damage to you."},
+       47},
+      {"Purify", 2, 5, 200, 0, {"You restore 25% of your health."}, 38},
+      {"HydroPump without mana", 1, 0, 200, 0, {"You dont have enough Mana."}, 32},
+      {"a kill", 0, 5, 1, 0, {"Enemy dead, you get 5exp from it."}, 39},
+      {"a kill and the level-up",
+       0,
+       5,
+       1,
+       1,
+       {"Enemy dead, you get 5exp from it.",
+        "Level up ! now your state is : Lv: 2 Atk: 20 Def: 4 Exp: 0 To Level up: 15"},
+       31},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    state::encounters.enemyIndex = 0;
+    state::battle.currentEnemy = state::enemyTable[0];
+    state::battle.currentEnemy.hp = row.enemyHp;
+    state::hero.heroMana = row.mana;
+    state::battle.battleCursor = row.action;
+    state::battle.battleKey = console::kScanZ;
+    Play(battle::ApplyAction,
+         std::vector<std::string>(static_cast<std::size_t>(row.acks), keys::kZ));
+    EXPECT_EQ(said, row.words);
+    const int row11 = row.words.size() == 2 && row.enemyHp == 1 ? 13 : 11;
+    EXPECT_EQ(Shown(), (std::pair<int, int>{row.focusColumn, row11}));
+  }
+}
+
+TEST_F(ScreenReaderTest, TheSmallWindowNoticeIsSaidOnceForEachSize) {
+  Play(front::RunTitleMenu, {"", ""});
+  terminal().Resize(60, 15);
+  Play(front::RunTitleMenu, {"", "", ""});
+  terminal().Resize(70, 15);
+  Play(front::RunTitleMenu, {"", ""});
+  terminal().Resize(120, 30);
+  Play(front::RunTitleMenu, {"", ""});
+  terminal().Resize(60, 15);
+  Play(front::RunTitleMenu, {""});
+  const std::vector<std::string> expected = {
+      "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)",
+      "morvel needs a terminal of at least 78 x 18 (this one is 70 x 15)",
+      "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)",
+  };
+  EXPECT_EQ(said, expected);
+}
+
+// The title's and the maps' pictures are never words; their focus is the selected
+// item and the hero.
+TEST_F(ScreenReaderTest, PicturesSayNothingAndTheFocusIsTheSelectedItemOrTheHero) {
+  Play(front::RunTitleMenu, {"", keys::kDown, ""});
+  EXPECT_EQ(Shown(), (std::pair<int, int>{16, 13}));
+  Play(front::RunTitleMenu, {keys::kUp, ""});
+  EXPECT_EQ(Shown(), (std::pair<int, int>{16, 10}));
+  console::ClearScreen();
+  Play(world::RunVillage, {"", keys::kLeft, ""});
+  EXPECT_EQ(Shown(), (std::pair<int, int>{24, 9}));
+  EXPECT_EQ(said, std::vector<std::string>{});
+}
+
+// For a screen reader the arrow stays lit; without the option it blinks, the cursor
+// stays hidden and no focus is ever set.
+TEST_F(ScreenReaderTest, TheArrowStaysLitForAScreenReaderAndBlinksWithoutTheOption) {
+  EXPECT_EQ(TitleArrows(true), std::string(40, '>'));
+  SetUp();
+  const std::string blinking = TitleArrows(false);
+  EXPECT_NE(blinking.find('.'), std::string::npos) << blinking;
+  EXPECT_NE(blinking.find('>'), std::string::npos) << blinking;
+  const console::ScreenBuffer& screen = console::testing::Screen();
+  EXPECT_FALSE(screen.cursorVisible);
+  EXPECT_EQ(screen.focusColumn, -1);
+  EXPECT_EQ(screen.focusRow, -1);
+}
+
+}  // namespace

@@ -15,17 +15,21 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/code_page.h"
 #include "console/console.h"
 #include "console/console_testing.h"
+#include "console/renderer.h"
+#include "console/screen_buffer.h"
 #include "console/terminfo.h"
 #include "front/front.h"
 #include "harness/emulator.h"
 #include "harness/utf8.h"
 #include "support/game_test.h"
 #include "support/keys.h"
+#include "support/scripted_terminal.h"
 
 namespace {
 
@@ -167,6 +171,20 @@ void ExpectLinuxConsoleAgrees(const std::string& bytes) {
   });
 }
 
+bool Blank(const console::Cell& cell) {
+  return cell.character == ' ' || cell.character == 0;
+}
+
+// Whether the emulator's cell shows the model's: its glyph and both its colours (a
+// blank only its background).
+bool CellShows(const console::Cell& cell, const e2e::CellView& shown) {
+  if (!cell.written || shown.bold) return false;
+  if (ConsoleColour(shown.background) != cell.attribute >> 4) return false;
+  if (Blank(cell)) return shown.text.empty() || shown.text == " ";
+  return shown.text == GlyphText(cell.character) &&
+         ConsoleColour(shown.foreground) == (cell.attribute & 15);
+}
+
 class ConsoleRenderTest : public testsupport::GameTest {
  protected:
   // Every cell of the window against the model: its glyph and both its colours, so
@@ -197,18 +215,6 @@ class ConsoleRenderTest : public testsupport::GameTest {
     const e2e::Position cursor = emulator.Cursor();
     EXPECT_EQ(cursor.column, std::min(screen.cursorColumn, emulator.Columns() - 1));
     EXPECT_EQ(cursor.row, std::min(screen.cursorRow, emulator.Rows() - 1));
-  }
-
-  static bool Blank(const console::Cell& cell) {
-    return cell.character == ' ' || cell.character == 0;
-  }
-
-  static bool CellShows(const console::Cell& cell, const e2e::CellView& shown) {
-    if (!cell.written || shown.bold) return false;
-    if (ConsoleColour(shown.background) != cell.attribute >> 4) return false;
-    if (Blank(cell)) return shown.text.empty() || shown.text == " ";
-    return shown.text == GlyphText(cell.character) &&
-           ConsoleColour(shown.foreground) == (cell.attribute & 15);
   }
 
   // The quick whole-window check; ExpectShowsModel says what differs.
@@ -706,6 +712,118 @@ TEST_P(CapabilityClassTest, TheGamesScreensShowAsTheModelHasThem) {
   RunUntilExhausted(front::GameMain);
   EXPECT_GT(battleFrames, 0) << "the keys never led into a battle";
   ExpectOnlyAllowedSequences(terminal().output, GetParam().capabilities);
+}
+
+// The renderer on its own over a model as large as it goes, a window of kMaxColumns x
+// kMaxRows, with pictures the game's layout never draws: a glyph of its own in colours
+// of its own in every cell, so that the ways a trial compares can each be longer than
+// the output. Each flush is played into the emulator and compared with the model.
+class LargeWindowRender {
+ public:
+  static constexpr int kColumns = console::kMaxColumns;
+  static constexpr int kRows = console::kMaxRows;
+
+  LargeWindowRender(console::TerminalCapabilities capabilities, unsigned seed)
+      : terminal_(kColumns, kRows), emulator_(kColumns, kRows), random_(seed) {
+    terminal_.capabilities = capabilities;
+    console::ResizeScreen(screen_, kColumns, kRows);
+  }
+
+  // Cells [from, to) of the model, row by row, each a random glyph (a few blanks among
+  // them) in random colours.
+  void Scatter(int from, int to) {
+    for (int at = from; at < to; ++at) {
+      const int kind = static_cast<int>(random_() % 8);
+      const auto character = static_cast<std::uint8_t>(kind == 0 ? ' ' : 1 + random_() % 255);
+      screen_.cells[at / kColumns][at % kColumns] =
+          console::Cell{character, true, static_cast<std::uint16_t>(random_() % 256)};
+    }
+  }
+  void ScatterAt(int column, int row) {
+    Scatter(row * kColumns + column, row * kColumns + column + 1);
+  }
+
+  // Flushes and plays the bytes into the emulator; returns how many there were.
+  std::size_t Flush() {
+    const std::size_t before = terminal_.output.size();
+    console::FlushScreen(renderer_, screen_, terminal_, {kColumns, kRows});
+    const std::size_t sent = terminal_.output.size() - before;
+    // In pieces (libvterm takes the bytes of one feed on its stack), none of them
+    // ending inside a glyph's UTF-8.
+    std::string_view bytes = std::string_view(terminal_.output).substr(before);
+    while (!bytes.empty()) {
+      std::size_t piece = std::min<std::size_t>(bytes.size(), 4096);
+      while (piece < bytes.size() && (bytes[piece] & 0xC0) == 0x80) --piece;
+      emulator_.Feed(bytes.substr(0, piece));
+      bytes.remove_prefix(piece);
+    }
+    terminal_.output.clear();
+    return sent;
+  }
+
+  // The first cell the emulator does not show as the model has it, "" when none.
+  std::string Difference() const {
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        const console::Cell& cell = screen_.cells[row][column];
+        const e2e::CellView shown = emulator_.Cell(column, row);
+        if (CellShows(cell, shown)) continue;
+        return ::testing::PrintToString(column) + "," + ::testing::PrintToString(row) +
+               " shows \"" + shown.text + "\" " +
+               ::testing::PrintToString(ConsoleColour(shown.foreground)) + " on " +
+               ::testing::PrintToString(ConsoleColour(shown.background)) + ", the model " +
+               ::testing::PrintToString(static_cast<int>(cell.character)) + " in " +
+               ::testing::PrintToString(cell.attribute);
+      }
+    }
+    return "";
+  }
+
+ private:
+  static console::RendererStorage rendererStorage_;
+  static console::ScreenCells screenCells_;
+  console::Renderer renderer_{rendererStorage_};
+  console::ScreenBuffer screen_{screenCells_};
+  testsupport::ScriptedTerminal terminal_;
+  Emulator emulator_;
+  std::mt19937 random_;
+};
+
+console::RendererStorage LargeWindowRender::rendererStorage_;
+console::ScreenCells LargeWindowRender::screenCells_;
+
+// The two ways a trial compares are drawn into the output one behind the other; a
+// second way longer than the output holds is given up, and the first goes out alone.
+// Where an erase fills with the background, a new picture is also tried over a clear
+// and a changed row erased first: here the clear costs the whole window's glyphs
+// again, and a row erased first all of its own.
+TEST(LargeWindowRender, ASecondWayTooLongForTheOutputIsGivenUp) {
+  for (const CapabilityClass& c : {kClasses[0], kClasses[1]}) {
+    SCOPED_TRACE(c.name);
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      SCOPED_TRACE(seed);
+      LargeWindowRender window(c.capabilities, seed);
+      window.Scatter(0, LargeWindowRender::kColumns * LargeWindowRender::kRows);
+      window.Flush();
+      ASSERT_EQ(window.Difference(), "");
+      // One cell in each of five rows: mended, that is five cells' bytes; the clear's
+      // way, longer than the output, sends nothing.
+      for (int row = 10; row < 15; ++row) window.ScatterAt(3 * row, row);
+      EXPECT_LT(window.Flush(), 5u * 32u);
+      ASSERT_EQ(window.Difference(), "");
+      // The first cells of the window changed, as many as fill the output up to a bit
+      // more each time, then a few in the row after them: that row's erased way, its
+      // whole row of glyphs, outgrows the output at some point.
+      for (int changed = 1024; changed < 6 * 1024; changed += 256) {
+        SCOPED_TRACE(changed);
+        const int next = changed / LargeWindowRender::kColumns + 1;
+        window.Scatter(0, changed);
+        for (int column : {0, 9, 20}) window.ScatterAt(column, next);
+        window.Flush();
+        ASSERT_EQ(window.Difference(), "");
+      }
+    }
+  }
 }
 
 // A battle's first frame blanks the map below its top rows. Where an erase fills with

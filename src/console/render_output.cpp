@@ -38,9 +38,19 @@ void Send(Flush& f) {
 }  // namespace
 
 void Append(Flush& f, const char* data, std::size_t size) {
-  if (f.draft.used + size > kOutputCapacity - TextSize(kSyncEnd)) Send(f);
-  std::memcpy(f.draft.out + f.draft.used, data, size);
-  f.draft.used += size;
+  Draft& d = f.draft;
+  if (d.used + size > kOutputCapacity - TextSize(kSyncEnd)) {
+    // What a second way drew may yet be taken back, so it never goes out: the rest of
+    // that way is dropped instead, and its trial keeps the first.
+    if (d.secondWays > 0) {
+      d.secondWayFull = true;
+    } else {
+      Send(f);
+    }
+  }
+  if (d.secondWayFull) return;
+  std::memcpy(d.out + d.used, data, size);
+  d.used += size;
 }
 
 void MoveTo(Flush& f, int column, int row) {

@@ -18,7 +18,9 @@ namespace {
 // A change drawn two ways into the output, the second behind the first, and the
 // shorter kept: the ways are compared by what they cost, not by an estimate. Both
 // ways leave the renderer's copy of the terminal showing the model, so apart from
-// their bytes they differ only in the pen they leave.
+// their bytes they differ only in the pen they leave. Nothing of the second way goes
+// out before it is chosen: one that outgrows the output is still drawn to its end,
+// its bytes dropped (Append), and so leaves the copy as the first way did.
 struct Trial {
   std::size_t start;  // where the first way begins in the output
   Pen before;         // the pen both ways start from
@@ -32,28 +34,33 @@ Trial StartTrial(const Flush& f) {
 }
 
 // The first way is drawn: the second starts from where the first started, when the
-// output holds `room` bytes more and none of it went out yet (what went out cannot be
-// taken back). False, and the first way stays, otherwise.
+// output looks like holding `room` bytes more and none of it went out yet (what went
+// out cannot be taken back), nor was the second way this trial is part of dropped.
+// False, and the first way stays, otherwise.
 bool StartSecondWay(Flush& f, Trial& trial, std::size_t room) {
-  trial.first = f.draft.used - trial.start;
-  if (f.draft.pieceSent || f.draft.used + room > kOutputCapacity) return false;
+  Draft& d = f.draft;
+  trial.first = d.used - trial.start;
+  if (d.pieceSent || d.secondWayFull || d.used + room > kOutputCapacity) return false;
   trial.afterFirst = f.known.pen;
   f.known.pen = trial.before;
+  ++d.secondWays;
   return true;
 }
 
-// The second way is drawn: the shorter of the two stays. Once a piece of the second
-// went out, the terminal shows the model its way.
+// The second way is drawn: the shorter of the two stays, the first where the second
+// did not fit.
 void KeepShorter(Flush& f, const Trial& trial) {
-  if (f.draft.pieceSent) return;
-  const std::size_t second = f.draft.used - trial.start - trial.first;
-  if (second < trial.first) {
-    std::memmove(f.draft.out + trial.start, f.draft.out + trial.start + trial.first, second);
-    f.draft.used = trial.start + second;
+  Draft& d = f.draft;
+  --d.secondWays;
+  const std::size_t second = d.used - trial.start - trial.first;
+  if (!d.secondWayFull && second < trial.first) {
+    std::memmove(d.out + trial.start, d.out + trial.start + trial.first, second);
+    d.used = trial.start + second;
   } else {
     f.known.pen = trial.afterFirst;
-    f.draft.used = trial.start + trial.first;
+    d.used = trial.start + trial.first;
   }
+  d.secondWayFull = false;
 }
 
 // What was drawn since the trial started is taken back: one way drawn only to see

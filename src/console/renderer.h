@@ -79,6 +79,11 @@ struct Draft {
   int tailColumn = 0;
   int tailBackground = 0;
   bool tailKnown = false;
+  // The second ways of the trials being drawn (render_trials.cpp). A second way may
+  // yet be taken back, so none of it goes out: where it would fill the output, the
+  // rest of its bytes are dropped (secondWayFull) and its trial keeps the first way.
+  int secondWays = 0;
+  bool secondWayFull = false;
 };
 
 // The renderer's state over its storage. A fresh one knows nothing of the terminal:

@@ -190,7 +190,9 @@ TEST(WindowsGameUnderWine, HelpDescribesTheWindowsGame) {
   EXPECT_EQ(game.PipedOut(),
             "morvel: a small role-playing game for the Windows console.\r\n"
             "\r\n"
-            "Usage: morvel [--help | --version]\r\n"
+            "Usage: morvel [--screen-reader | --help | --version]\r\n"
+            "\r\n"
+            "  --screen-reader  keeps the cursor on what has the focus, for screen readers\r\n"
             "\r\n"
             "Keys:\r\n"
             "  title      Up, Down choose START or EXIT; Z confirms\r\n"

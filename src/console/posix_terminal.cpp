@@ -20,7 +20,6 @@
 #include <atomic>
 #include <exception>
 
-#include "console/console.h"
 #include "console/digits.h"
 #include "console/exit_status.h"
 #include "console/posix_signals.h"
@@ -203,9 +202,10 @@ PosixTerminal::PosixTerminal(int in, int out) : in_(in), out_(out), size_(kFallb
   if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) {
     Refuse("morvel: the terminal cannot place the cursor (TERM is unset or dumb)\n");
   }
-  // The cursor is shown all the time for a screen reader only: then it is drawn in
-  // the game's light grey, which shows on the game's black on any theme.
-  capabilities_ = ReadTerminfo(term, consoleState.screenReader ? &cursorColour_ : nullptr);
+  // Wherever the cursor shows (the name being typed; everywhere for a screen reader)
+  // it stands on the game's black: drawn in the game's light grey it shows on any
+  // theme, where a light theme's own dark cursor would vanish.
+  capabilities_ = ReadTerminfo(term, &cursorColour_);
   WaitForForeground();
   inputFd = in_;
   terminalGone.store(false);

@@ -80,7 +80,7 @@ class PosixTerminal final : public Terminal {
   bool repaint_ = false;
   bool hangUpKills_ = true;
   TerminalCapabilities capabilities_;  // from the terminfo description of TERM
-  CursorColourText cursorColour_;      // empty unless set for a screen reader
+  CursorColourText cursorColour_;      // empty where terminfo lacks Cs or Cr
 };
 
 // The terminal of standard input and output, taken over at the first call. Lives for

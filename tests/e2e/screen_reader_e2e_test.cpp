@@ -206,7 +206,6 @@ TEST(ScreenReaderEndToEnd, WithoutTheOptionTheTitleBlinksUnderAHiddenCursor) {
   EXPECT_TRUE(game.WaitForText(4, 10, "      ->  --START--", 2s)) << game.Screen();
   EXPECT_TRUE(game.WaitForText(4, 10, "          --START--", 2s)) << game.Screen();
   EXPECT_FALSE(game.CursorVisible());
-  EXPECT_EQ(game.Output().find("\x1b]12;"), std::string::npos);
 }
 
 // Every way out of a game that set the cursor's colour gives the terminal's own back,
@@ -224,7 +223,9 @@ TEST(ScreenReaderEndToEnd, TheCursorColourIsSetWhereTerminfoHasItAndResetOnEvery
       {"xterm-256color, SIGTERM", "xterm-256color", true, SIGTERM, true},
       {"tmux-256color, SIGHUP", "tmux-256color", true, SIGHUP, true},
       {"screen-256color has no Cs", "screen-256color", true, 0, false},
-      {"xterm-256color without the option", "xterm-256color", false, 0, false},
+      // The name prompt shows the cursor without the option too.
+      {"xterm-256color without the option", "xterm-256color", false, 0, true},
+      {"screen-256color without the option", "screen-256color", false, SIGTERM, false},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.what);

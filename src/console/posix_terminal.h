@@ -67,6 +67,7 @@ class PosixTerminal final : public Terminal {
   void AwaitRoom();
   bool HandleSignals();
   bool HandleSignal(int signo);
+  void GiveBack(bool dropUnread) noexcept;
   void Retake(const char* enter, std::size_t size);
   void Suspend();
   [[noreturn]] void Gone();
@@ -76,6 +77,7 @@ class PosixTerminal final : public Terminal {
   WindowSize size_;
   int exitRow_ = -1;  // none given yet: the cursor stays where it is
   bool repaint_ = false;
+  unsigned retakes_ = 0;  // how often the terminal was taken again (see Write)
   bool hangUpKills_ = true;
   TerminalCapabilities capabilities_;  // from the terminfo description of TERM
 };

@@ -226,6 +226,36 @@ TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
   ioctl(master, TIOCSWINSZ, &size);
 }
 
+// Resumed (kill -STOP, then -CONT) while a write waits on a terminal that reads
+// nothing: the retake does not wait in a write of its own, it throws away what the
+// terminal had not read and sends the enter text whole, and the rest of the waiting
+// write, a picture drawn again anyway, is dropped instead of landing on the new one.
+TEST_F(PtyTerminal, AResumeWhileAWriteWaitsForRoomRetakesWithoutWaiting) {
+  constexpr char kReenterText[] = "\x1b[?1049l\x1b[?1049h\x1b[?2004h";
+  PosixTerminal terminal(slave, slave);
+  ReadBytes(master, sizeof kEnterText - 1);
+  const std::string flood = Flood();
+  std::atomic<bool> returned{false};
+  std::atomic<bool> draining{false};
+  std::thread resumer([&] {
+    std::this_thread::sleep_for(100ms);
+    kill(getpid(), SIGCONT);
+    for (int i = 0; i < 100 && !returned.load(); ++i) std::this_thread::sleep_for(10ms);
+    if (returned.load()) return;
+    draining = true;  // the write still waits: let it end
+    ReadBytes(master, flood.size());
+  });
+  terminal.Write(flood.data(), flood.size());
+  returned = true;
+  resumer.join();
+  ASSERT_FALSE(draining.load()) << "the write waited for the terminal to read";
+  EXPECT_TRUE(terminal.TakeRepaint());
+  const std::string read = Drain(master, 200);
+  EXPECT_LT(read.size(), flood.size() / 4);
+  EXPECT_TRUE(read.ends_with(kReenterText))
+      << testing::PrintToString(read.substr(read.size() - std::min<std::size_t>(read.size(), 60)));
+}
+
 // Signals sent while nobody reads the terminal, and the one the game must die of.
 struct StallCase {
   const char* name;

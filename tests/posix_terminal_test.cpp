@@ -227,10 +227,11 @@ TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
 }
 
 // Resumed (kill -STOP, then -CONT) while a write waits on a terminal that reads
-// nothing: the retake does not wait in a write of its own, it throws away what the
-// terminal had not read and sends the enter text whole, and the rest of the waiting
-// write, a picture drawn again anyway, is dropped instead of landing on the new one.
-TEST_F(PtyTerminal, AResumeWhileAWriteWaitsForRoomRetakesWithoutWaiting) {
+// nothing: the retake waits a moment at most for room for its enter text, then throws
+// away what the terminal had not read and sends the text whole; the rest of the
+// waiting write, a picture drawn again anyway, is dropped instead of landing on the
+// new one.
+TEST_F(PtyTerminal, AResumeWhileAWriteWaitsForRoomRetakesWithoutWaitingForTheTerminal) {
   constexpr char kReenterText[] = "\x1b[?1049l\x1b[?1049h\x1b[?2004h";
   PosixTerminal terminal(slave, slave);
   ReadBytes(master, sizeof kEnterText - 1);

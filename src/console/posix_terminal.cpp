@@ -135,8 +135,8 @@ void DropUnread() {
 // Sends a short text (the restore text, an enter text) whole: never its head alone,
 // which would leave the terminal inside an escape sequence that swallows the first
 // byte of whatever comes next (the shell's "Terminated", its prompt). `dropUnread`:
-// what the terminal has not read of the picture is of no use any more (a kill, a
-// suspend, a crash), so it goes first, and the few bytes fit in the room that leaves
+// what the terminal has not read is the game's picture and of no use any more (a
+// kill, a suspend, a crash), so it goes first, and the few bytes fit in the room that leaves
 // even on a terminal that has stopped reading. A terminal that has not taken them
 // within the wait is taken for one that stopped reading: its unread output goes
 // then, and the text once more from its start. Whatever it had taken of the first
@@ -467,13 +467,12 @@ bool PosixTerminal::HandleSignal(int signo) {
   }
 }
 
-// Raw mode and the game's own screen again, with a fresh picture to come. What the
-// terminal had not read yet of the picture before is drawn again anyway: thrown away,
-// it leaves room for the enter text, so that a terminal that has stopped reading does
-// not hold the retake (nor the signals behind it) in a write, and raw mode's wait for
-// the output to drain is short.
+// Raw mode and the game's own screen again, with a fresh picture to come. A terminal
+// that has stopped reading holds the retake (and the signals behind it) no longer
+// than the short wait: then what it has not read is thrown away, the game's old
+// picture or what the shell wrote meanwhile to a terminal nobody reads, and the enter
+// text goes whole.
 void PosixTerminal::Retake(const char* enter, std::size_t size) {
-  DropUnread();
   if (!EnterRawMode()) Gone();
   SendWhole(enter, size, false);
   ++retakes_;

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/posix_signals.h"
 #include "console/run_game.h"
 
 namespace {
@@ -225,6 +226,37 @@ TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
   ioctl(master, TIOCSWINSZ, &size);
 }
 
+// Resumed (kill -STOP, then -CONT) while a write waits on a terminal that reads
+// nothing: the retake waits a moment at most for room for its enter text, then throws
+// away what the terminal had not read and sends the text whole; the rest of the
+// waiting write, a picture drawn again anyway, is dropped instead of landing on the
+// new one.
+TEST_F(PtyTerminal, AResumeWhileAWriteWaitsForRoomRetakesWithoutWaitingForTheTerminal) {
+  constexpr char kReenterText[] = "\x1b[?1049l\x1b[?1049h\x1b[?2004h";
+  PosixTerminal terminal(slave, slave);
+  ReadBytes(master, sizeof kEnterText - 1);
+  const std::string flood = Flood();
+  std::atomic<bool> returned{false};
+  std::atomic<bool> draining{false};
+  std::thread resumer([&] {
+    std::this_thread::sleep_for(100ms);
+    kill(getpid(), SIGCONT);
+    for (int i = 0; i < 100 && !returned.load(); ++i) std::this_thread::sleep_for(10ms);
+    if (returned.load()) return;
+    draining = true;  // the write still waits: let it end
+    ReadBytes(master, flood.size());
+  });
+  terminal.Write(flood.data(), flood.size());
+  returned = true;
+  resumer.join();
+  ASSERT_FALSE(draining.load()) << "the write waited for the terminal to read";
+  EXPECT_TRUE(terminal.TakeRepaint());
+  const std::string read = Drain(master, 200);
+  EXPECT_LT(read.size(), flood.size() / 4);
+  EXPECT_TRUE(read.ends_with(kReenterText))
+      << testing::PrintToString(read.substr(read.size() - std::min<std::size_t>(read.size(), 60)));
+}
+
 // Signals sent while nobody reads the terminal, and the one the game must die of.
 struct StallCase {
   const char* name;
@@ -238,6 +270,9 @@ const StallCase kStallCases[] = {
     // A resume retakes the terminal in the middle of the stall; the kill already
     // waiting behind it still counts.
     {"ContinueThenTerm", {SIGCONT, SIGTERM}, SIGTERM},
+    // A suspend with no shell to stop the game (its process group has none) gives the
+    // terminal back and takes it again; the kill behind it still counts.
+    {"SuspendThenTerm", {SIGTSTP, SIGTERM}, SIGTERM},
 };
 
 void PrintTo(const StallCase& stall, std::ostream* out) {
@@ -247,8 +282,8 @@ void PrintTo(const StallCase& stall, std::ostream* out) {
 class PtyTerminalDeathTest : public PtyTerminal, public ::testing::WithParamInterface<StallCase> {};
 
 // A kill while nobody reads the terminal: the game does not stay in its write, it
-// gives the terminal's modes back and dies of the signal. (What it manages to write
-// of its restore text on a terminal that reads nothing is the restore's own affair.)
+// gives the terminal's modes back and dies of the signal, and what the terminal reads
+// once it reads again ends in the restore text, whole.
 TEST_P(PtyTerminalDeathTest, AKillWhileAWriteWaitsForRoomEndsTheGame) {
   const StallCase& stall = GetParam();
   EXPECT_EXIT(
@@ -285,6 +320,26 @@ TEST_P(PtyTerminalDeathTest, AKillWhileAWriteWaitsForRoomEndsTheGame) {
         _exit(0);  // the write came back: the kill was not acted on
       },
       ::testing::KilledBySignal(stall.deadly), "");
+  const std::string read = Drain(master, 200);
+  EXPECT_TRUE(read.ends_with(kRestoreText))
+      << testing::PrintToString(read.substr(read.size() - std::min<std::size_t>(read.size(), 60)));
+}
+
+// An ending signal is the next one the terminal acts on, whatever waits before it:
+// a storm of resizes that even fills the pipe does not hold up a kill.
+TEST(Signals, AnEndingSignalWinsOverThoseWaitingBeforeIt) {
+  ASSERT_TRUE(console::OpenSignalPipe());
+  console::TakeSignals(true);
+  raise(SIGWINCH);
+  raise(SIGCONT);
+  EXPECT_EQ(console::TakeSignal(), SIGWINCH);
+  for (int i = 0; i < 100000; ++i) raise(SIGWINCH);  // more than any pipe holds
+  raise(SIGTERM);
+  EXPECT_EQ(console::EndingSignal(), SIGTERM);
+  EXPECT_EQ(console::TakeSignal(), SIGTERM);
+  console::GiveBackSignals();
+  EXPECT_EQ(console::EndingSignal(), 0);
+  EXPECT_TRUE(console::IsDefault(SIGTERM));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stall, PtyTerminalDeathTest, ::testing::ValuesIn(kStallCases),

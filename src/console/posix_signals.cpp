@@ -53,7 +53,11 @@ constexpr int kCrashSignalCount = sizeof(kCrashSignals) / sizeof(kCrashSignals[0
 
 // Everything a handler reads lives here, as plain data.
 int signalPipe[2] = {-1, -1};
-bool taken[NSIG] = {};  // the signals TakeSignals took, and acts on
+bool taken[NSIG] = {};   // the signals TakeSignals took, and acts on
+bool ending[NSIG] = {};  // those of them that end the game
+// The first ending signal that came: it wins over everything the pipe holds before
+// it, and it is known even when the pipe was full.
+volatile sig_atomic_t endingSignal = 0;
 struct sigaction previousCrash[kCrashSignalCount];
 bool crashTaken = false;
 void (*crashGiveBack)() noexcept = nullptr;
@@ -62,6 +66,7 @@ alignas(16) char crashStack[64 * 1024];
 
 void OnLoopSignal(int signo) {
   int savedErrno = errno;
+  if (ending[signo] && endingSignal == 0) endingSignal = signo;
   unsigned char number = static_cast<unsigned char>(signo);
   // The pipe is non-blocking: when it is full the signal is already on its way.
   ssize_t ignored = write(signalPipe[1], &number, 1);
@@ -100,9 +105,10 @@ void SetDefault(int signo) {
   sigaction(signo, &action, nullptr);
 }
 
-void TakeOne(int signo, bool restart) {
+void TakeOne(int signo, bool restart, bool ends) {
   if (signo <= 0 || signo >= NSIG || !IsDefault(signo)) return;
   taken[signo] = true;
+  ending[signo] = ends;
   InstallLoopHandler(signo, restart);
 }
 
@@ -118,10 +124,10 @@ bool OpenSignalPipe() {
 }
 
 void TakeSignals(bool restart) {
-  for (int signo : kEndingSignals) TakeOne(signo, restart);
-  for (int signo : kPictureSignals) TakeOne(signo, restart);
+  for (int signo : kEndingSignals) TakeOne(signo, restart, true);
+  for (int signo : kPictureSignals) TakeOne(signo, restart, false);
 #ifdef SIGRTMIN
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) TakeOne(signo, restart);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) TakeOne(signo, restart, true);
 #endif
 }
 
@@ -129,7 +135,9 @@ void GiveBackSignals() {
   for (int signo = 1; signo < NSIG; ++signo) {
     if (taken[signo]) SetDefault(signo);
     taken[signo] = false;
+    ending[signo] = false;
   }
+  endingSignal = 0;
   if (crashTaken) {
     for (int i = 0; i < kCrashSignalCount; ++i)
       sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
@@ -153,12 +161,17 @@ bool IsDefault(int signo) {
 }
 
 int TakeSignal() {
+  if (endingSignal != 0) return endingSignal;
   for (;;) {
     unsigned char number = 0;
     const ssize_t got = read(signalPipe[0], &number, 1);
     if (got < 0 && errno == EINTR) continue;
     return got == 1 ? number : 0;
   }
+}
+
+int EndingSignal() {
+  return endingSignal;
 }
 
 void RetakeSignal(int signo, bool restart) {

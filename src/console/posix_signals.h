@@ -30,10 +30,14 @@ bool IsTaken(int signo);
 // Whether `signo` has its default action now.
 bool IsDefault(int signo);
 
-// The next signal number waiting in the pipe, oldest first; 0 when none is. One at a
-// time, so that a wait inside the handling of one (a write after a resume) still
-// wakes for those behind it.
+// The next signal to act on: an ending signal as soon as one came, whatever waits
+// in the pipe before it (a storm of suspends or resizes must not hold up a kill);
+// otherwise the next number in the pipe, oldest first; 0 when none is. One at a time,
+// so that a wait inside the handling of one still wakes for those behind it.
 int TakeSignal();
+
+// The ending signal that came, without taking it; 0 while none has.
+int EndingSignal();
 
 // Takes `signo` again after it was handed to its default action (a suspend).
 void RetakeSignal(int signo, bool restart);

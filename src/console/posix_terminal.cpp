@@ -46,10 +46,11 @@ constexpr char kReenterText[] = "\x1b[?1049l\x1b[?1049h\x1b[?2004h";
 // lands below it.
 constexpr char kLeaveText[] = "\x1b[?1049l";
 
-// How long a restore waits for a terminal that is slow to take its few bytes (a
-// busy link just after a large picture) before it drops them. A terminal that has
-// stopped reading altogether must not hold up the end of the process.
-constexpr int kRestoreWaitMs = 250;
+// How long a short text (the restore text, the enter texts) waits for a terminal
+// that is slow to take its few bytes (a busy link just after a large picture). A
+// terminal that has not taken them by then is taken for one that stopped reading: it
+// must not hold up the end of the process, nor a suspend or a resume.
+constexpr int kShortTextWaitMs = 250;
 
 // Everything the crash handlers read lives here, outside the terminal object, as
 // plain data with lock-free flags.
@@ -75,11 +76,11 @@ std::int64_t MonotonicMs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Writes what the terminal takes within `ms` and drops the rest. Only calls that are
-// async-signal-safe, for the crash handlers. On a blocking descriptor (the shared
-// one given, when none of our own could be opened) it asks for room before each
-// write, so that it rarely blocks there.
-void WriteWithin(int fd, bool blocking, const char* data, std::size_t size, int ms) {
+// Writes what the terminal takes within `ms`; true when all of it went. Only calls
+// that are async-signal-safe, for the crash handlers. On a blocking descriptor (the
+// shared one given, when none of our own could be opened) it asks for room before
+// each write, so that it rarely blocks there.
+bool WriteWithin(int fd, bool blocking, const char* data, std::size_t size, int ms) {
   const std::int64_t deadline = MonotonicMs() + ms;
   bool ask = blocking;
   while (size > 0) {
@@ -90,7 +91,7 @@ void WriteWithin(int fd, bool blocking, const char* data, std::size_t size, int 
       };
       int ready = poll(&out, 1, left > 0 ? static_cast<int>(left) : 0);
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0 || (out.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+      if (ready <= 0 || (out.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
     }
     ssize_t done = write(fd, data, size);
     if (done > 0) {
@@ -100,9 +101,10 @@ void WriteWithin(int fd, bool blocking, const char* data, std::size_t size, int 
     } else if (done < 0 && (errno == EINTR || errno == EAGAIN)) {
       ask = true;
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -124,19 +126,50 @@ void SetModes(const struct termios& modes, int when) {
   }
 }
 
-void WriteRestoreText() {
-  const RestoreText& text = restoreTexts[restoreCurrent.load()];
-  WriteWithin(outputFd, outputBlocks, text.bytes, static_cast<std::size_t>(text.size),
-              kRestoreWaitMs);
+// Throws away what the terminal has not read yet of the game's output.
+void DropUnread() {
+  while (tcflush(outputFd, TCOFLUSH) != 0 && errno == EINTR) {
+  }
 }
 
-// The crash handlers' restore: the same as PosixTerminal::Restore, inside the
-// handler, with async-signal-safe calls alone.
-void GiveBackInCrash() noexcept {
-  if (!terminalTaken.load()) return;
-  if (!terminalGone.load()) WriteRestoreText();
+// Sends a short text (the restore text, an enter text) whole: never its head alone,
+// which would leave the terminal inside an escape sequence that swallows the first
+// byte of whatever comes next (the shell's "Terminated", its prompt). `dropUnread`:
+// what the terminal has not read is the game's picture and of no use any more (a
+// kill, a suspend, a crash), so it goes first, and the few bytes fit in the room that leaves
+// even on a terminal that has stopped reading. A terminal that has not taken them
+// within the wait is taken for one that stopped reading: its unread output goes
+// then, and the text once more from its start. Whatever it had taken of the first
+// try is whole sequences and at most one cut short, which the escape every such
+// text starts with ends. Async-signal-safe, for the crash handlers.
+void SendWhole(const char* text, std::size_t size, bool dropUnread) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (dropUnread || attempt > 0) DropUnread();
+    if (WriteWithin(outputFd, outputBlocks, text, size, kShortTextWaitMs)) return;
+  }
+}
+
+// Gives the terminal back: the restore text, then the shell's own modes verbatim.
+// Async-signal-safe, for the crash handlers.
+void GiveBackTerminal(bool dropUnread) {
+  // From a background job (a suspend raced with `bg`) dropping output or setting
+  // modes would stop us.
+  struct sigaction ignore {
+  }, previous;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &previous);
+  if (!terminalGone.load()) {
+    const RestoreText& text = restoreTexts[restoreCurrent.load()];
+    SendWhole(text.bytes, static_cast<std::size_t>(text.size), dropUnread);
+  }
   SetModes(savedModes, TCSANOW);
-  terminalTaken.store(false);
+  sigaction(SIGTTOU, &previous, nullptr);
+}
+
+// The crash handlers' restore: as after a kill, inside the handler.
+void GiveBackInCrash() noexcept {
+  if (terminalTaken.exchange(false)) GiveBackTerminal(true);
 }
 
 void Refuse(const char* line) {
@@ -239,8 +272,11 @@ PosixTerminal::~PosixTerminal() {
 }
 
 void PosixTerminal::Write(const char* data, std::size_t size) {
+  const unsigned retakes = retakes_;
   while (size > 0) {
-    if (terminalGone.load()) return;
+    // A retake while this write waited (a resume, a suspend and its continue) starts
+    // the picture over: the rest of this one would land on it as stray text.
+    if (terminalGone.load() || retakes_ != retakes) return;
     ssize_t done = write(outputFd, data, size);
     if (done > 0) {
       data += done;
@@ -305,16 +341,13 @@ void PosixTerminal::Exit(int code) {
 }
 
 void PosixTerminal::Restore() noexcept {
-  if (!terminalTaken.exchange(false)) return;
-  // From a background job (a suspend raced with `bg`) setting modes would stop us.
-  struct sigaction ignore {
-  }, previous;
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGTTOU, &ignore, &previous);
-  if (!terminalGone.load()) WriteRestoreText();
-  SetModes(savedModes, TCSANOW);
-  sigaction(SIGTTOU, &previous, nullptr);
+  GiveBack(false);
+}
+
+// At the end the game chose, the terminal still shows its last picture; after a
+// signal (`dropUnread`), what the terminal has not read of it is thrown away first.
+void PosixTerminal::GiveBack(bool dropUnread) noexcept {
+  if (terminalTaken.exchange(false)) GiveBackTerminal(dropUnread);
 }
 
 // A job started in the background stops until the shell brings it forward; one
@@ -431,18 +464,23 @@ bool PosixTerminal::HandleSignal(int signo) {
       // A hang-up too: after `kill -HUP` the terminal is still there and is given
       // back; after a real one the writes fail and do no harm.
       if (IsTaken(signo)) {
-        Restore();
+        GiveBack(true);
         DieBy(signo);
       }
       return false;
   }
 }
 
-// Raw mode and the game's own screen again, with a fresh picture to come.
+// Raw mode and the game's own screen again, with a fresh picture to come. A terminal
+// that has stopped reading holds the retake (and the signals behind it) no longer
+// than the short wait: then what it has not read is thrown away, the game's old
+// picture or what the shell wrote meanwhile to a terminal nobody reads, and the enter
+// text goes whole.
 void PosixTerminal::Retake(const char* enter, std::size_t size) {
   if (!EnterRawMode()) Gone();
-  Write(enter, size);
-  WriteCursorColour();
+  SendWhole(enter, size, false);
+  if (cursorColour_.set[0] != '\0') SendWhole(cursorColour_.set, strlen(cursorColour_.set), false);
+  ++retakes_;
   ReadSize();
   repaint_ = true;
 }
@@ -456,7 +494,9 @@ void PosixTerminal::WriteCursorColour() {
 // Ctrl+Z: the shell gets its terminal back before the game stops, and the game
 // takes it again, with a fresh picture, when it is continued.
 void PosixTerminal::Suspend() {
-  Restore();
+  GiveBack(true);
+  // A kill that came meanwhile wins over the stop.
+  if (const int ending = EndingSignal(); ending != 0) DieBy(ending);
   ActAsDefault(SIGTSTP);
   // Continued (or the stop was discarded because no shell can continue us).
   RetakeSignal(SIGTSTP, !outputBlocks);

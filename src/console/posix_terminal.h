@@ -68,6 +68,7 @@ class PosixTerminal final : public Terminal {
   void AwaitRoom();
   bool HandleSignals();
   bool HandleSignal(int signo);
+  void GiveBack(bool dropUnread) noexcept;
   void Retake(const char* enter, std::size_t size);
   void WriteCursorColour();
   void Suspend();
@@ -78,6 +79,7 @@ class PosixTerminal final : public Terminal {
   WindowSize size_;
   int exitRow_ = -1;  // none given yet: the cursor stays where it is
   bool repaint_ = false;
+  unsigned retakes_ = 0;  // how often the terminal was taken again (see Write)
   bool hangUpKills_ = true;
   TerminalCapabilities capabilities_;  // from the terminfo description of TERM
   CursorColourText cursorColour_;      // empty where terminfo lacks Cs or Cr

@@ -1,6 +1,6 @@
 // What the game does to a terminal that is not what it needs: no terminal at all, two
-// of them, one that cannot address the cursor, a window too small, one that stops
-// reading, and hostile bytes typed or pasted into the hero's name.
+// of them, one that cannot address the cursor, a window too small, and hostile bytes
+// typed or pasted into the hero's name. (One that stops reading: stall_e2e_test.cpp.)
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
@@ -89,51 +89,6 @@ TEST(Resize, TooSmallShowsTheNoticeAndLargeEnoughThePictureAgain) {
       << game.Screen();
   EXPECT_EQ(game.Text(4, 8, 32), kTitleTop);
 }
-
-// The "wchar" line of /proc/<pid>/io: every byte the process has written, to any
-// file; -1 when it cannot be read.
-long long BytesWritten(pid_t pid) {
-  return e2e::IoCounter(pid, "wchar:");
-}
-
-// A terminal whose reader has stopped (a frozen window, a stalled connection) while
-// the game draws: the game waits for it without spinning, and a kill still ends the
-// game within a second, the modes given back.
-class StalledReader : public ::testing::TestWithParam<int> {};
-
-TEST_P(StalledReader, KillEndsTheGameWithinASecond) {
-  const int signo = GetParam();
-  PtySession game(MORVEL_BINARY);
-  ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
-  ASSERT_GE(BytesWritten(game.Pid()), 0) << "cannot read the game's I/O counts";
-
-  game.SetReading(false);
-  // Each resize makes the game draw its whole window again, a few hundred bytes at
-  // least, until the pty's buffer is full: then the game's count of bytes written
-  // stands still (but for the signal's byte in its own pipe).
-  bool stalled = false;
-  for (int i = 0; i < 400 && !stalled; ++i) {
-    const long long before = BytesWritten(game.Pid());
-    game.Resize(i % 2 == 0 ? 121 : 120, 30);
-    stalled = !game.WaitFor([&] { return BytesWritten(game.Pid()) > before + 64; }, 100ms);
-  }
-  ASSERT_TRUE(stalled) << "the terminal still takes everything the game writes";
-  EXPECT_FALSE(game.TakesOutput());
-  game.WaitFor([] { return false; }, 300ms);  // stalled for a while
-
-  game.Signal(signo);
-  e2e::ExitResult end = game.WaitExit(1s);
-  ASSERT_TRUE(end.exited) << "still running a second after the signal";
-  EXPECT_TRUE(end.KilledBy(signo)) << end.Describe();
-  ASSERT_TRUE(end.modesRead);
-  EXPECT_TRUE(e2e::SameModes(end.modes, game.ModesAtStart()));
-  EXPECT_LT(end.CpuTime(), 300ms) << "the game spun while the terminal took nothing";
-}
-
-INSTANTIATE_TEST_SUITE_P(Title, StalledReader, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& row) {
-                           return std::string(sigabbrev_np(row.param));
-                         });
 
 // Every escape sequence and control byte in `output` is one the game's renderer or
 // its terminal writes itself: cursor moves, colours, erasing, synchronized output,

@@ -264,6 +264,33 @@ bool PtySession::TakesOutput() const {
   return slave_ >= 0 && poll(&fd, 1, 0) == 1 && (fd.revents & POLLOUT) != 0;
 }
 
+bool PtySession::Stall(pid_t drawer, int maxResizes) {
+  SetReading(false);
+  // Each resize makes the game draw everything again, a few hundred bytes at least,
+  // until the pty's buffer is full: then the count of bytes it wrote stands still
+  // (but for a signal's byte in its own pipe).
+  const int columns = emulator_.Columns();
+  const int rows = emulator_.Rows();
+  bool stalled = false;
+  for (int i = 0; i < maxResizes && !stalled; ++i) {
+    const long long before = IoCounter(drawer, "wchar:");
+    if (before < 0) break;
+    Resize(i % 2 == 0 ? columns + 1 : columns, rows);
+    stalled =
+        !WaitFor([&] { return IoCounter(drawer, "wchar:") > before + 64; }, milliseconds(100));
+  }
+  if (emulator_.Columns() != columns) Resize(columns, rows);
+  return stalled && !TakesOutput();
+}
+
+pid_t PtySession::GrandChild() const {
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
 void PtySession::Pump(milliseconds wait) {
   ReadPipeInto(outPipe_, pipedOut_);
   ReadPipeInto(errPipe_, pipedErr_);
@@ -387,6 +414,16 @@ ExitResult PtySession::WaitExit(milliseconds timeout) {
   result.modesRead = slave_ >= 0 && tcgetattr(slave_, &result.modes) == 0;
   Drain();
   return result;
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // pid (name) state ...: the name may hold spaces and parentheses, the state follows
+  // the last ')'.
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
 long long IoCounter(pid_t pid, std::string_view label) {

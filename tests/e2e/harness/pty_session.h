@@ -100,6 +100,13 @@ class PtySession {
   void SetReading(bool reading) { reading_ = reading; }
   // Whether the terminal would take a byte from the child now, without blocking.
   bool TakesOutput() const;
+  // Stops reading and makes `drawer` (the child, or the game a shell started) draw its
+  // whole window again and again, by resizes of a column, until its writes stand
+  // still: the pty's buffer is full and the game waits in a write. True once it does;
+  // the window is back at its size either way.
+  bool Stall(pid_t drawer, int maxResizes = 400);
+  // The first child of the session's child: the game started by a shell.
+  pid_t GrandChild() const;
 
   // The screen as the emulator shows it (see Emulator). Never-written cells read as ' '.
   const Emulator& Shown() const { return emulator_; }
@@ -174,6 +181,10 @@ class PtySession {
 // Whether two sets of terminal modes are the same in every field a program can set.
 bool SameModes(const struct termios& a, const struct termios& b);
 std::string DescribeModes(const struct termios& modes);
+
+// The state letter of /proc/<pid>/stat ('T' stopped, 'S' sleeping, ...); '?' when it
+// cannot be read.
+char ProcessState(pid_t pid);
 
 // One counter of /proc/<pid>/io ("rchar:", every byte read from any file; "wchar:",
 // every byte written); -1 when it cannot be read.

@@ -36,10 +36,12 @@ namespace {
 using console::PosixTerminal;
 using namespace std::chrono_literals;
 
-// The restore text a terminal gets when the game gave no exit row: colours, cursor,
-// synchronized output and paste marks back, then the shell's screen.
-constexpr char kEnterText[] = "\x1b[?1049h\x1b[?2004h";
-constexpr char kRestoreText[] = "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l\x1b[?1049l";
+// What the terminal gets on xterm-256color (the tests' TERM) when the game takes it:
+// the game's screen, paste marks, and the cursor in the console's light grey (its Cs).
+// The restore text when the game gave no exit row: colours, cursor and its own colour
+// (Cr), synchronized output and paste marks back, then the shell's screen.
+constexpr char kEnterText[] = "\x1b[?1049h\x1b[?2004h\x1b]12;rgb:c0/c0/c0\a";
+constexpr char kRestoreText[] = "\x1b[0m\x1b[?25h\x1b]112\a\x1b[?2026l\x1b[?2004l\x1b[?1049l";
 
 // Everything the pty's master side can read within `ms` of quiet.
 std::string Drain(int master, int ms = 50) {
@@ -232,7 +234,7 @@ TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
 // waiting write, a picture drawn again anyway, is dropped instead of landing on the
 // new one.
 TEST_F(PtyTerminal, AResumeWhileAWriteWaitsForRoomRetakesWithoutWaitingForTheTerminal) {
-  constexpr char kReenterText[] = "\x1b[?1049l\x1b[?1049h\x1b[?2004h";
+  constexpr char kReenterText[] = "\x1b[?1049l\x1b[?1049h\x1b[?2004h\x1b]12;rgb:c0/c0/c0\a";
   PosixTerminal terminal(slave, slave);
   ReadBytes(master, sizeof kEnterText - 1);
   const std::string flood = Flood();

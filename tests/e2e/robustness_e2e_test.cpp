@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,8 +93,8 @@ TEST(Resize, TooSmallShowsTheNoticeAndLargeEnoughThePictureAgain) {
 
 // Every escape sequence and control byte in `output` is one the game's renderer or
 // its terminal writes itself: cursor moves, colours, erasing, synchronized output,
-// cursor visibility, the alternate screen, bracketed paste; CR, LF and BS. The text between is
-// valid UTF-8 without C1 controls. Returns a description of the first stranger, or "".
+// cursor visibility and colour, the alternate screen, bracketed paste; CR, LF and BS. The text
+// between is valid UTF-8 without C1 controls. Returns a description of the first stranger, or "".
 std::string ForeignSequence(const std::string& output) {
   const std::string allowedPrivate[] = {"?2026h", "?2026l", "?25h",   "?25l",
                                         "?1049h", "?1049l", "?2004h", "?2004l"};
@@ -101,6 +102,15 @@ std::string ForeignSequence(const std::string& output) {
   while (at < output.size()) {
     const unsigned char byte = static_cast<unsigned char>(output[at]);
     if (byte == 0x1b) {
+      // The cursor's colour, set to the console's light grey and reset (xterm's Cs, Cr).
+      bool colour = false;
+      for (const std::string_view osc : {"\x1b]12;rgb:c0/c0/c0\a", "\x1b]112\a"}) {
+        if (!colour && std::string_view(output).substr(at, osc.size()) == osc) {
+          at += osc.size();
+          colour = true;
+        }
+      }
+      if (colour) continue;
       if (at + 1 >= output.size() || output[at + 1] != '[') {
         return "ESC not followed by [ at byte " + std::to_string(at);
       }

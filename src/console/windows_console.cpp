@@ -4,9 +4,11 @@
 // on the way. The picture lives on a screen buffer of the game's own, so the user's
 // buffer shows what it showed before once the game has ended, whichever way it ends.
 //
-// Input is read by a thread of its own that waits in ReadConsoleInputW the whole
-// time: some consoles (wine's on a Unix terminal among them) read their keyboard only
-// while somebody waits for input, so polling once a frame would lose keys.
+// Input is read by a thread of its own, which waits on the console's input together
+// with its stop event and reads only the records that are there: a read still waiting
+// when the game gives the console back would take the next key typed for the program
+// that started the game (and under wine its whole line). At the end the thread is
+// stopped and joined before anything is given back, so nothing of the game reads on.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include "console/windows_console.h"
@@ -27,8 +29,13 @@ namespace {
 // Key records read but not yet taken; keys beyond it are dropped (nobody reads that
 // far behind).
 constexpr int kQueueSize = 512;
-// Records the reader takes from the console at once.
+// Records the reader takes from the console at once, at most.
 constexpr DWORD kReadBatch = 32;
+// How long the reader waits for input before it looks at the window's size again.
+constexpr DWORD kWindowPollMs = 100;
+// How long the give-back waits for the reader to stop: it is never in a console call
+// that waits, so this is only the bound for a thread stuck by a crash.
+constexpr DWORD kReaderStopMs = 1000;
 // The console's cursor height in percent of a cell, when the console does not say.
 constexpr DWORD kDefaultCursorSize = 25;
 // What a console program ended by Ctrl+C or by its window closing reports, as one
@@ -45,6 +52,9 @@ DWORD savedOutputMode = 0;
 UINT savedInputCodePage = 0;
 UINT savedOutputCodePage = 0;
 std::atomic<bool> consoleTaken{false};
+HANDLE readerStop = nullptr;    // manual reset: up once the reader is to end
+HANDLE readerThread = nullptr;  // the reader thread, joined at the end
+DWORD readerThreadId = 0;
 // The host was switched to its alternate screen at the start (see SwitchHostScreen).
 std::atomic<bool> hostOnAlternateScreen{false};
 
@@ -64,9 +74,19 @@ void RestoreInputMode() noexcept {
   SetConsoleMode(inputHandle, savedInputMode);
 }
 
-// The user's buffer active again, then the modes and code pages as they were.
+// The reader thread ended and joined, unless it is the thread giving the console
+// back (a crash of its own): it then reads no more either.
+void StopReader() noexcept {
+  if (readerThread == nullptr) return;
+  SetEvent(readerStop);
+  if (GetCurrentThreadId() != readerThreadId) WaitForSingleObject(readerThread, kReaderStopMs);
+}
+
+// The reader stopped, the user's buffer active again, then the modes and code pages as
+// they were.
 void GiveBack() noexcept {
   if (!consoleTaken.exchange(false)) return;
+  StopReader();
   SetConsoleActiveScreenBuffer(userScreen);
   if (hostOnAlternateScreen.load()) SwitchHostScreen(userScreen, false);
   RestoreInputMode();
@@ -153,7 +173,9 @@ class WindowsConsole final : public CellConsole {
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     inputReady_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     repaintWake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (gameScreen == INVALID_HANDLE_VALUE || inputReady_ == nullptr || repaintWake_ == nullptr) {
+    readerStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (gameScreen == INVALID_HANDLE_VALUE || inputReady_ == nullptr || repaintWake_ == nullptr ||
+        readerStop == nullptr) {
       Refuse("morvel: cannot set up the console\n");
     }
     InitializeCriticalSection(&lock_);
@@ -176,8 +198,8 @@ class WindowsConsole final : public CellConsole {
       GiveBack();
       Refuse("morvel: cannot set up the console\n");
     }
-    reader_ = CreateThread(nullptr, 64 * 1024, ReadInput, this, 0, nullptr);
-    if (reader_ == nullptr) {
+    readerThread = CreateThread(nullptr, 64 * 1024, ReadInput, this, 0, &readerThreadId);
+    if (readerThread == nullptr) {
       GiveBack();
       Refuse("morvel: cannot set up the console\n");
     }
@@ -278,13 +300,26 @@ class WindowsConsole final : public CellConsole {
 
   // The reader thread: every key press as a key record (a held key's repeats as
   // that many records), and a character on the release of Alt; a change of the
-  // window's size as a repaint due.
+  // window's size as a repaint due. It waits for input or its stop, and reads only
+  // the records the console says are there, so ReadConsoleInputW returns at once and
+  // the thread is never inside it when the stop comes.
   static DWORD WINAPI ReadInput(void* self) {
     auto& console = *static_cast<WindowsConsole*>(self);
+    const HANDLE waits[2] = {readerStop, inputHandle};
     INPUT_RECORD records[kReadBatch];
     for (;;) {
+      const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, kWindowPollMs);
+      if (woken == WAIT_OBJECT_0) return 0;
+      if (woken == WAIT_TIMEOUT) continue;
+      DWORD waiting = 0;
+      if (woken != WAIT_OBJECT_0 + 1 || !GetNumberOfConsoleInputEvents(inputHandle, &waiting)) {
+        console.MarkGone();
+        return 0;
+      }
+      if (waiting == 0) continue;
       DWORD got = 0;
-      if (!ReadConsoleInputW(inputHandle, records, kReadBatch, &got)) {
+      if (!ReadConsoleInputW(inputHandle, records, waiting < kReadBatch ? waiting : kReadBatch,
+                             &got)) {
         console.MarkGone();
         return 0;
       }
@@ -336,7 +371,6 @@ class WindowsConsole final : public CellConsole {
 
   WindowSize size_{80, 25};
   DWORD cursorSize_ = kDefaultCursorSize;
-  HANDLE reader_ = nullptr;
   HANDLE inputReady_ = nullptr;   // manual reset: up while keys wait (or input is gone)
   HANDLE repaintWake_ = nullptr;  // auto reset: a size change cuts a wait short once
   std::atomic<bool> repaint_{false};

@@ -8,6 +8,7 @@
 // to show what it did before the next one is sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -151,6 +152,28 @@ TEST(WindowsGameUnderWine, ExitOnTheTitleEndsWithStatusZero) {
   const e2e::ExitResult end = game.WaitExit(10s);
   EXPECT_TRUE(end.Exited(0)) << end.Describe();
   EXPECT_FALSE(game.ScreenContains("EX IT")) << game.Screen();
+}
+
+// The game run from cmd, as a player starts it: once it has ended, what is typed next
+// is cmd's, every key of it. A read of the game's still waiting when the console is
+// given back would take the first key ("cho hi").
+TEST(WindowsGameUnderWine, TheKeysTypedAfterExitReachTheShellWhole) {
+  // wine shows the Unix file system as drive Z:. (Started by cmd /k: a command typed
+  // before wine's console has taken the terminal would be echoed by the terminal.)
+  std::string game = std::string("Z:") + MORVEL_WINDOWS_EXE;
+  std::replace(game.begin(), game.end(), '/', '\\');
+  e2e::SessionOptions options = UnderWine();
+  options.args = {"cmd", "/k", game};
+  PtySession shell(MORVEL_WINE64, options);
+  ASSERT_TRUE(shell.WaitForText(14, 13, "--EX IT--", kStartTimeout)) << shell.Screen();
+  shell.Send("\x1b[B");
+  ASSERT_TRUE(shell.WaitForText(4, 13, "      ->  --EX IT--", 5s)) << shell.Screen();
+  shell.Send("z");
+  ASSERT_TRUE(shell.WaitFor([&] { return !shell.OnAlternateScreen(); }, 10s)) << shell.Screen();
+  shell.Send("echo hi\r");
+  EXPECT_TRUE(shell.WaitFor([&] { return shell.ScreenContains(Padded("hi")); }, 10s))
+      << shell.Screen();
+  EXPECT_TRUE(shell.ScreenContains(">echo hi ")) << shell.Screen();
 }
 
 // The console's own test program (tests/windows) needs a console to run on: wine

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,7 @@ namespace {
 constexpr int kQueueSize = 512;
 // Records the reader takes from the console at once, at most.
 constexpr DWORD kReadBatch = 32;
-// How long the reader waits for input before it looks at the window's size again.
+// How often the reader looks at the window's size, at the longest.
 constexpr DWORD kWindowPollMs = 100;
 // How long the give-back waits for the reader to stop: it is never in a console call
 // that waits, so this is only the bound for a thread stuck by a crash.
@@ -179,6 +180,7 @@ class WindowsConsole final : public CellConsole {
       Refuse("morvel: cannot set up the console\n");
     }
     InitializeCriticalSection(&lock_);
+    InitializeCriticalSection(&windowLock_);
     size_ = WindowOf(info);
     FitBuffer();
     // A process started with Ctrl+C ignored (by start /b, in a process group of its
@@ -270,32 +272,61 @@ class WindowsConsole final : public CellConsole {
   }
 
  private:
-  // The game's buffer exactly the window's size: no scroll bars, nothing beyond the
-  // picture. A buffer cannot be smaller than its window, so the window may have to
-  // shrink first.
+  // The game's buffer exactly the window's size, the window at its top-left: no
+  // scroll bars, nothing beyond the picture. A buffer is never smaller than its
+  // window, so the window first shrinks to what both sizes share (and goes home),
+  // then the buffer takes its size, then the window grows to it; each call then asks
+  // for what the console allows.
   // The size change this raises is the game's own and no repaint (see Take); a
   // buffer that already fits is left alone.
+  // The reader does not look at the window meanwhile: half fitted, it would look like
+  // a change.
   void FitBuffer() {
     const COORD size{static_cast<SHORT>(size_.columns), static_cast<SHORT>(size_.rows)};
-    const SMALL_RECT window{0, 0, static_cast<SHORT>(size_.columns - 1),
-                            static_cast<SHORT>(size_.rows - 1)};
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
+    EnterCriticalSection(&windowLock_);
     fitted_.store(Packed(size));
     CONSOLE_SCREEN_BUFFER_INFO info;
-    const bool fits = GetConsoleScreenBufferInfo(gameScreen, &info) && info.dwSize.X == size.X &&
-                      info.dwSize.Y == size.Y && info.srWindow.Left == 0 &&
-                      info.srWindow.Top == 0 && info.srWindow.Right == window.Right &&
-                      info.srWindow.Bottom == window.Bottom;
-    if (fits) return;
-    if (!SetConsoleScreenBufferSize(gameScreen, size)) {
-      SetConsoleWindowInfo(gameScreen, TRUE, &window);
-      SetConsoleScreenBufferSize(gameScreen, size);
+    const SMALL_RECT& now = info.srWindow;
+    if (!GetConsoleScreenBufferInfo(gameScreen, &info) ||
+        (info.dwSize.X == size.X && info.dwSize.Y == size.Y && now.Left == 0 && now.Top == 0 &&
+         now.Right == window.Right && now.Bottom == window.Bottom)) {
+      LeaveCriticalSection(&windowLock_);
+      return;
     }
+    const SHORT sharedColumns =
+        std::min<SHORT>(static_cast<SHORT>(now.Right - now.Left), window.Right);
+    const SHORT sharedRows =
+        std::min<SHORT>(static_cast<SHORT>(now.Bottom - now.Top), window.Bottom);
+    const SMALL_RECT shared{0, 0, sharedColumns, sharedRows};
+    SetConsoleWindowInfo(gameScreen, TRUE, &shared);
+    SetConsoleScreenBufferSize(gameScreen, size);
     SetConsoleWindowInfo(gameScreen, TRUE, &window);
+    LeaveCriticalSection(&windowLock_);
+  }
+
+  // The window's size, looked at between waits: the classic console sends no event
+  // when only the window changes (its border dragged smaller, or a program setting
+  // it), and its buffer then keeps its size behind scroll bars. A window of another
+  // size than the buffer was fitted to is a repaint due; TakeRepaint fits the buffer
+  // to it.
+  void CheckWindow() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    EnterCriticalSection(&windowLock_);
+    const bool changed =
+        GetConsoleScreenBufferInfo(gameScreen, &info) && Packed(WindowOf(info)) != fitted_.load();
+    LeaveCriticalSection(&windowLock_);
+    if (!changed) return;
+    repaint_.store(true);
+    SetEvent(repaintWake_);
   }
 
   static std::uint32_t Packed(COORD size) {
     return static_cast<std::uint32_t>(static_cast<std::uint16_t>(size.X)) << 16 |
            static_cast<std::uint16_t>(size.Y);
+  }
+  static std::uint32_t Packed(WindowSize size) {
+    return Packed(COORD{static_cast<SHORT>(size.columns), static_cast<SHORT>(size.rows)});
   }
 
   // The reader thread: every key press as a key record (a held key's repeats as
@@ -307,9 +338,16 @@ class WindowsConsole final : public CellConsole {
     auto& console = *static_cast<WindowsConsole*>(self);
     const HANDLE waits[2] = {readerStop, inputHandle};
     INPUT_RECORD records[kReadBatch];
+    ULONGLONG windowSeen = 0;
     for (;;) {
       const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, kWindowPollMs);
       if (woken == WAIT_OBJECT_0) return 0;
+      // Also while keys keep coming, faster than the poll.
+      const ULONGLONG now = GetTickCount64();
+      if (now - windowSeen >= kWindowPollMs) {
+        windowSeen = now;
+        console.CheckWindow();
+      }
       if (woken == WAIT_TIMEOUT) continue;
       DWORD waiting = 0;
       if (woken != WAIT_OBJECT_0 + 1 || !GetNumberOfConsoleInputEvents(inputHandle, &waiting)) {
@@ -376,6 +414,7 @@ class WindowsConsole final : public CellConsole {
   std::atomic<bool> repaint_{false};
   std::atomic<std::uint32_t> fitted_{0};  // the buffer size FitBuffer last asked for
   CRITICAL_SECTION lock_;
+  CRITICAL_SECTION windowLock_;  // FitBuffer's calls and the reader's look at the window
   KeyRecord queue_[kQueueSize];
   int head_ = 0;
   int count_ = 0;

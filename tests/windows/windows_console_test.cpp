@@ -13,6 +13,9 @@
 
 #include <string>
 
+#include "console/cell_console.h"
+#include "console/screen_buffer.h"
+
 namespace {
 
 using console::Cell;
@@ -74,6 +77,73 @@ BOOL WINAPI TakeControlEvent(DWORD event) {
     game.WaitInput(100);
   }
   return ::testing::AssertionFailure() << "no key record within 5 s";
+}
+
+console::ScreenCells modelCells;
+console::CellConsoleStorage shownCells;
+
+::testing::AssertionResult WindowIs(HANDLE screen, SHORT columns, SHORT rows) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return ::testing::AssertionFailure();
+  const SMALL_RECT& window = info.srWindow;
+  if (info.dwSize.X == columns && info.dwSize.Y == rows && window.Left == 0 && window.Top == 0 &&
+      window.Right == columns - 1 && window.Bottom == rows - 1) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "buffer " << info.dwSize.X << " x " << info.dwSize.Y << ", window (" << window.Left
+         << ", " << window.Top << ")-(" << window.Right << ", " << window.Bottom << ")";
+}
+
+// The window's own size changed, with no buffer-size event, as the classic console
+// changes it when the user drags the window's border (here the test sets it on the
+// game's buffer): the game notices it while it waits, keeps its buffer at the
+// window's size, shows the notice while the window is too small and its picture
+// again, whole, once it is large enough.
+void FollowsTheWindowsSize(console::CellConsole& game) {
+  HANDLE screen = OpenConsole(L"CONOUT$");  // the active buffer: the game's
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+  const console::WindowSize start = game.Size();
+  ASSERT_TRUE(WindowIs(screen, static_cast<SHORT>(start.columns), static_cast<SHORT>(start.rows)));
+  console::ScreenBuffer model(modelCells);
+  console::ResizeScreen(model, start.columns, start.rows);
+  model.cells[1][2] = Cell{'M', true, 0x1E};
+  console::CellPresenter presenter(shownCells);
+  console::PresentCells(presenter, model, game, start);
+  ASSERT_EQ(ActiveText(2, 1, 1), L"M");
+
+  // Smaller: the window alone, so no buffer-size event.
+  const SMALL_RECT smaller{0, 0, 59, 14};
+  ASSERT_TRUE(SetConsoleWindowInfo(screen, TRUE, &smaller));
+  EXPECT_FALSE(game.Sleep(5000)) << "the window's change did not cut the pause short";
+  ASSERT_TRUE(game.TakeRepaint());
+  EXPECT_EQ(game.Size().columns, 60);
+  EXPECT_EQ(game.Size().rows, 15);
+  EXPECT_TRUE(WindowIs(screen, 60, 15)) << "the buffer is not the window's size";
+  console::ForgetConsole(presenter);
+  console::PresentCells(presenter, model, game, game.Size());
+  EXPECT_EQ(ActiveText(0, 0, 23), L"morvel needs a terminal");
+  // Fitting the buffer is no change of the window's: the picture stays.
+  EXPECT_TRUE(game.Sleep(300));
+  EXPECT_FALSE(game.TakeRepaint());
+
+  // Back to its size: the buffer grows before the window can.
+  ASSERT_TRUE(SetConsoleScreenBufferSize(
+      screen, COORD{static_cast<SHORT>(start.columns), static_cast<SHORT>(start.rows)}));
+  const SMALL_RECT back{0, 0, static_cast<SHORT>(start.columns - 1),
+                        static_cast<SHORT>(start.rows - 1)};
+  ASSERT_TRUE(SetConsoleWindowInfo(screen, TRUE, &back));
+  EXPECT_FALSE(game.Sleep(5000));
+  ASSERT_TRUE(game.TakeRepaint());
+  EXPECT_EQ(game.Size().columns, start.columns);
+  EXPECT_EQ(game.Size().rows, start.rows);
+  EXPECT_TRUE(WindowIs(screen, static_cast<SHORT>(start.columns), static_cast<SHORT>(start.rows)));
+  console::ForgetConsole(presenter);
+  console::PresentCells(presenter, model, game, game.Size());
+  EXPECT_EQ(ActiveText(2, 1, 1), L"M");
+  EXPECT_NE(ActiveText(0, 0, 23), L"morvel needs a terminal");
+  CloseHandle(screen);
 }
 
 // The switch to the host's alternate screen goes where virtual terminal output can be
@@ -209,6 +279,8 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   EXPECT_FALSE(game.Sleep(5000));
   EXPECT_TRUE(game.TakeRepaint());
   EXPECT_FALSE(game.TakeRepaint());
+
+  FollowsTheWindowsSize(game);
 
   console::RestoreProcessTerminal();
   EXPECT_EQ(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");

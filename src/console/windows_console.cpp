@@ -183,6 +183,10 @@ class WindowsConsole final : public CellConsole {
     InitializeCriticalSection(&windowLock_);
     size_ = WindowOf(info);
     FitBuffer();
+    // The game's buffer shows no cursor from the start: a fresh buffer has a visible
+    // one in its top-left cell, until the first picture places it.
+    const CONSOLE_CURSOR_INFO hidden{cursorSize_, FALSE};
+    SetConsoleCursorInfo(gameScreen, &hidden);
     // A process started with Ctrl+C ignored (by start /b, in a process group of its
     // own, or under a parent that ignores it) inherits that, and the console would
     // swallow Ctrl+C before the handler: the game ends on it all the same.

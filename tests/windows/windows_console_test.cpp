@@ -43,6 +43,15 @@ std::wstring ActiveText(int column, int row, int count, WORD* attributes = nullp
   return text;
 }
 
+// Whether the active buffer shows its cursor.
+bool ActiveCursorVisible() {
+  HANDLE active = OpenConsole(L"CONOUT$");
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleCursorInfo(active, &cursor);
+  CloseHandle(active);
+  return cursor.bVisible != FALSE;
+}
+
 INPUT_RECORD KeyEvent(WORD virtualKeyCode, WORD scanCode, wchar_t character, bool down,
                       WORD repeats = 1, DWORD state = 0) {
   INPUT_RECORD record{};
@@ -206,7 +215,11 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   // start /b): the game hears it all the same.
   ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, TRUE));
 
+  ASSERT_TRUE(ActiveCursorVisible()) << "the user's cursor";
+
   console::CellConsole& game = console::ProcessConsole();
+  // The game's buffer shows no cursor, before the first picture too.
+  EXPECT_FALSE(ActiveCursorVisible());
   ASSERT_TRUE(GetConsoleMode(input, &mode));
   EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u) << std::hex << mode;
   EXPECT_NE(mode & ENABLE_WINDOW_INPUT, 0u) << std::hex << mode;
@@ -225,12 +238,15 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   EXPECT_EQ(attributes[2], 0x07);
   EXPECT_NE(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
   game.PlaceCursor(5, 3, true);
+  EXPECT_TRUE(ActiveCursorVisible());
   CONSOLE_SCREEN_BUFFER_INFO gameInfo;
   HANDLE active = OpenConsole(L"CONOUT$");
   ASSERT_TRUE(GetConsoleScreenBufferInfo(active, &gameInfo));
   EXPECT_EQ(gameInfo.dwCursorPosition.X, 5);
   EXPECT_EQ(gameInfo.dwCursorPosition.Y, 3);
   CloseHandle(active);
+  game.PlaceCursor(5, 3, false);
+  EXPECT_FALSE(ActiveCursorVisible());
 
   // Ctrl+C reaches the handlers, whose newest (this test's) takes it before the
   // game's would end the process.
@@ -284,6 +300,7 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
 
   console::RestoreProcessTerminal();
   EXPECT_EQ(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
+  EXPECT_TRUE(ActiveCursorVisible()) << "the user's cursor";
   ASSERT_TRUE(GetConsoleMode(input, &mode));
   EXPECT_EQ(mode, userInputMode);
   ASSERT_TRUE(GetConsoleMode(user, &mode));

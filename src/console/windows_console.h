@@ -18,8 +18,9 @@ namespace console {
 // whole process.
 CellConsole& ProcessConsole();
 
-// Gives the console back as it was (the user's screen buffer active again, the
-// saved modes and code pages), if the game took it over; otherwise does nothing.
+// Gives the console back as it was (the reader thread stopped and joined, so no read
+// of the game's takes a key typed afterwards; the user's screen buffer active again,
+// the saved modes and code pages), if the game took it over; otherwise does nothing.
 // Safe to call more than once and from any thread.
 void RestoreProcessTerminal() noexcept;
 

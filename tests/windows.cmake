@@ -24,3 +24,7 @@ morvel_add_unit_tests(EXCLUDE posix_terminal_test console_render_test fewest_byt
 add_executable(windows_console_test windows/windows_console_test.cpp)
 target_link_libraries(windows_console_test PRIVATE morvel_console_internal GTest::gtest_main
                                                    morvel_warnings morvel_sanitizers)
+
+# Changes the console window's size from outside the game, for the wine tests.
+add_executable(console_window windows/console_window.cpp)
+target_link_libraries(console_window PRIVATE morvel_warnings)

@@ -4,15 +4,18 @@
 // on the way. The picture lives on a screen buffer of the game's own, so the user's
 // buffer shows what it showed before once the game has ended, whichever way it ends.
 //
-// Input is read by a thread of its own that waits in ReadConsoleInputW the whole
-// time: some consoles (wine's on a Unix terminal among them) read their keyboard only
-// while somebody waits for input, so polling once a frame would lose keys.
+// Input is read by a thread of its own, which waits on the console's input together
+// with its stop event and reads only the records that are there: a read still waiting
+// when the game gives the console back would take the next key typed for the program
+// that started the game (and under wine its whole line). At the end the thread is
+// stopped and joined before anything is given back, so nothing of the game reads on.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include "console/windows_console.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +29,13 @@
 namespace console {
 namespace {
 
-// Records the reader takes from the console at once.
+// Records the reader takes from the console at once, at most.
 constexpr DWORD kReadBatch = 32;
+// How often the reader looks at the window's size, at the longest.
+constexpr DWORD kWindowPollMs = 100;
+// How long the give-back waits for the reader to stop: it is never in a console call
+// that waits, so this is only the bound for a thread stuck by a crash.
+constexpr DWORD kReaderStopMs = 1000;
 // The console's cursor height in percent of a cell, when the console does not say.
 constexpr DWORD kDefaultCursorSize = 25;
 // What a console program ended by Ctrl+C or by its window closing reports, as one
@@ -44,6 +52,9 @@ DWORD savedOutputMode = 0;
 UINT savedInputCodePage = 0;
 UINT savedOutputCodePage = 0;
 std::atomic<bool> consoleTaken{false};
+HANDLE readerStop = nullptr;    // manual reset: up once the reader is to end
+HANDLE readerThread = nullptr;  // the reader thread, joined at the end
+DWORD readerThreadId = 0;
 // The host was switched to its alternate screen at the start (see SwitchHostScreen).
 std::atomic<bool> hostOnAlternateScreen{false};
 
@@ -63,9 +74,19 @@ void RestoreInputMode() noexcept {
   SetConsoleMode(inputHandle, savedInputMode);
 }
 
-// The user's buffer active again, then the modes and code pages as they were.
+// The reader thread ended and joined, unless it is the thread giving the console
+// back (a crash of its own): it then reads no more either.
+void StopReader() noexcept {
+  if (readerThread == nullptr) return;
+  SetEvent(readerStop);
+  if (GetCurrentThreadId() != readerThreadId) WaitForSingleObject(readerThread, kReaderStopMs);
+}
+
+// The reader stopped, the user's buffer active again, then the modes and code pages as
+// they were.
 void GiveBack() noexcept {
   if (!consoleTaken.exchange(false)) return;
+  StopReader();
   SetConsoleActiveScreenBuffer(userScreen);
   if (hostOnAlternateScreen.load()) SwitchHostScreen(userScreen, false);
   RestoreInputMode();
@@ -152,12 +173,19 @@ class WindowsConsole final : public CellConsole {
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     inputReady_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     repaintWake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (gameScreen == INVALID_HANDLE_VALUE || inputReady_ == nullptr || repaintWake_ == nullptr) {
+    readerStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (gameScreen == INVALID_HANDLE_VALUE || inputReady_ == nullptr || repaintWake_ == nullptr ||
+        readerStop == nullptr) {
       Refuse("morvel: cannot set up the console\n");
     }
     InitializeCriticalSection(&lock_);
+    InitializeCriticalSection(&windowLock_);
     size_ = WindowOf(info);
     FitBuffer();
+    // The game's buffer shows no cursor from the start: a fresh buffer has a visible
+    // one in its top-left cell, until the first picture places it.
+    const CONSOLE_CURSOR_INFO hidden{cursorSize_, FALSE};
+    SetConsoleCursorInfo(gameScreen, &hidden);
     // A process started with Ctrl+C ignored (by start /b, in a process group of its
     // own, or under a parent that ignores it) inherits that, and the console would
     // swallow Ctrl+C before the handler: the game ends on it all the same.
@@ -175,8 +203,8 @@ class WindowsConsole final : public CellConsole {
       GiveBack();
       Refuse("morvel: cannot set up the console\n");
     }
-    reader_ = CreateThread(nullptr, 64 * 1024, ReadInput, this, 0, nullptr);
-    if (reader_ == nullptr) {
+    readerThread = CreateThread(nullptr, 64 * 1024, ReadInput, this, 0, &readerThreadId);
+    if (readerThread == nullptr) {
       GiveBack();
       Refuse("morvel: cannot set up the console\n");
     }
@@ -242,43 +270,92 @@ class WindowsConsole final : public CellConsole {
   }
 
  private:
-  // The game's buffer exactly the window's size: no scroll bars, nothing beyond the
-  // picture. A buffer cannot be smaller than its window, so the window may have to
-  // shrink first.
+  // The game's buffer exactly the window's size, the window at its top-left: no
+  // scroll bars, nothing beyond the picture. A buffer is never smaller than its
+  // window, so the window first shrinks to what both sizes share (and goes home),
+  // then the buffer takes its size, then the window grows to it; each call then asks
+  // for what the console allows.
   // The size change this raises is the game's own and no repaint (see Take); a
   // buffer that already fits is left alone.
+  // The reader does not look at the window meanwhile: half fitted, it would look like
+  // a change.
   void FitBuffer() {
     const COORD size{static_cast<SHORT>(size_.columns), static_cast<SHORT>(size_.rows)};
-    const SMALL_RECT window{0, 0, static_cast<SHORT>(size_.columns - 1),
-                            static_cast<SHORT>(size_.rows - 1)};
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
+    EnterCriticalSection(&windowLock_);
     fitted_.store(Packed(size));
     CONSOLE_SCREEN_BUFFER_INFO info;
-    const bool fits = GetConsoleScreenBufferInfo(gameScreen, &info) && info.dwSize.X == size.X &&
-                      info.dwSize.Y == size.Y && info.srWindow.Left == 0 &&
-                      info.srWindow.Top == 0 && info.srWindow.Right == window.Right &&
-                      info.srWindow.Bottom == window.Bottom;
-    if (fits) return;
-    if (!SetConsoleScreenBufferSize(gameScreen, size)) {
-      SetConsoleWindowInfo(gameScreen, TRUE, &window);
-      SetConsoleScreenBufferSize(gameScreen, size);
+    const SMALL_RECT& now = info.srWindow;
+    if (!GetConsoleScreenBufferInfo(gameScreen, &info) ||
+        (info.dwSize.X == size.X && info.dwSize.Y == size.Y && now.Left == 0 && now.Top == 0 &&
+         now.Right == window.Right && now.Bottom == window.Bottom)) {
+      LeaveCriticalSection(&windowLock_);
+      return;
     }
+    const SHORT sharedColumns =
+        std::min<SHORT>(static_cast<SHORT>(now.Right - now.Left), window.Right);
+    const SHORT sharedRows =
+        std::min<SHORT>(static_cast<SHORT>(now.Bottom - now.Top), window.Bottom);
+    const SMALL_RECT shared{0, 0, sharedColumns, sharedRows};
+    SetConsoleWindowInfo(gameScreen, TRUE, &shared);
+    SetConsoleScreenBufferSize(gameScreen, size);
     SetConsoleWindowInfo(gameScreen, TRUE, &window);
+    LeaveCriticalSection(&windowLock_);
+  }
+
+  // The window's size, looked at between waits: the classic console sends no event
+  // when only the window changes (its border dragged smaller, or a program setting
+  // it), and its buffer then keeps its size behind scroll bars. A window of another
+  // size than the buffer was fitted to is a repaint due; TakeRepaint fits the buffer
+  // to it.
+  void CheckWindow() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    EnterCriticalSection(&windowLock_);
+    const bool changed =
+        GetConsoleScreenBufferInfo(gameScreen, &info) && Packed(WindowOf(info)) != fitted_.load();
+    LeaveCriticalSection(&windowLock_);
+    if (!changed) return;
+    repaint_.store(true);
+    SetEvent(repaintWake_);
   }
 
   static std::uint32_t Packed(COORD size) {
     return static_cast<std::uint32_t>(static_cast<std::uint16_t>(size.X)) << 16 |
            static_cast<std::uint16_t>(size.Y);
   }
+  static std::uint32_t Packed(WindowSize size) {
+    return Packed(COORD{static_cast<SHORT>(size.columns), static_cast<SHORT>(size.rows)});
+  }
 
   // The reader thread: every key press as a key record (a held key's repeats as
   // that many records), and a character on the release of Alt; a change of the
-  // window's size as a repaint due.
+  // window's size as a repaint due. It waits for input or its stop, and reads only
+  // the records the console says are there, so ReadConsoleInputW returns at once and
+  // the thread is never inside it when the stop comes.
   static DWORD WINAPI ReadInput(void* self) {
     auto& console = *static_cast<WindowsConsole*>(self);
+    const HANDLE waits[2] = {readerStop, inputHandle};
     INPUT_RECORD records[kReadBatch];
+    ULONGLONG windowSeen = 0;
     for (;;) {
+      const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, kWindowPollMs);
+      if (woken == WAIT_OBJECT_0) return 0;
+      // Also while keys keep coming, faster than the poll.
+      const ULONGLONG now = GetTickCount64();
+      if (now - windowSeen >= kWindowPollMs) {
+        windowSeen = now;
+        console.CheckWindow();
+      }
+      if (woken == WAIT_TIMEOUT) continue;
+      DWORD waiting = 0;
+      if (woken != WAIT_OBJECT_0 + 1 || !GetNumberOfConsoleInputEvents(inputHandle, &waiting)) {
+        console.MarkGone();
+        return 0;
+      }
+      if (waiting == 0) continue;
       DWORD got = 0;
-      if (!ReadConsoleInputW(inputHandle, records, kReadBatch, &got)) {
+      if (!ReadConsoleInputW(inputHandle, records, waiting < kReadBatch ? waiting : kReadBatch,
+                             &got)) {
         console.MarkGone();
         return 0;
       }
@@ -329,13 +406,13 @@ class WindowsConsole final : public CellConsole {
 
   WindowSize size_{80, 25};
   DWORD cursorSize_ = kDefaultCursorSize;
-  HANDLE reader_ = nullptr;
   HANDLE inputReady_ = nullptr;   // manual reset: up while keys wait (or input is gone)
   HANDLE repaintWake_ = nullptr;  // auto reset: a size change cuts a wait short once
   std::atomic<bool> repaint_{false};
   std::atomic<std::uint32_t> fitted_{0};  // the buffer size FitBuffer last asked for
   CRITICAL_SECTION lock_;
-  KeyQueue keys_;  // read but not yet taken; beyond its room keys are dropped
+  CRITICAL_SECTION windowLock_;  // FitBuffer's calls and the reader's look at the window
+  KeyQueue keys_;                // read but not yet taken; beyond its room keys are dropped
   bool gone_ = false;
   CHAR_INFO row_[kMaxColumns];  // WriteCells builds a row's cells here
 };

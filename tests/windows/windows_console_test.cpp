@@ -13,7 +13,9 @@
 
 #include <string>
 
+#include "console/cell_console.h"
 #include "console/process_host.h"
+#include "console/screen_buffer.h"
 
 namespace {
 
@@ -40,6 +42,15 @@ std::wstring ActiveText(int column, int row, int count, WORD* attributes = nullp
     if (attributes != nullptr) attributes[i] = cells[i].Attributes;
   }
   return text;
+}
+
+// Whether the active buffer shows its cursor.
+bool ActiveCursorVisible() {
+  HANDLE active = OpenConsole(L"CONOUT$");
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleCursorInfo(active, &cursor);
+  CloseHandle(active);
+  return cursor.bVisible != FALSE;
 }
 
 INPUT_RECORD KeyEvent(WORD virtualKeyCode, WORD scanCode, wchar_t character, bool down,
@@ -76,6 +87,73 @@ BOOL WINAPI TakeControlEvent(DWORD event) {
     game.WaitInput(100);
   }
   return ::testing::AssertionFailure() << "no key record within 5 s";
+}
+
+console::ScreenCells modelCells;
+console::CellConsoleStorage shownCells;
+
+::testing::AssertionResult WindowIs(HANDLE screen, SHORT columns, SHORT rows) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return ::testing::AssertionFailure();
+  const SMALL_RECT& window = info.srWindow;
+  if (info.dwSize.X == columns && info.dwSize.Y == rows && window.Left == 0 && window.Top == 0 &&
+      window.Right == columns - 1 && window.Bottom == rows - 1) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "buffer " << info.dwSize.X << " x " << info.dwSize.Y << ", window (" << window.Left
+         << ", " << window.Top << ")-(" << window.Right << ", " << window.Bottom << ")";
+}
+
+// The window's own size changed, with no buffer-size event, as the classic console
+// changes it when the user drags the window's border (here the test sets it on the
+// game's buffer): the game notices it while it waits, keeps its buffer at the
+// window's size, shows the notice while the window is too small and its picture
+// again, whole, once it is large enough.
+void FollowsTheWindowsSize(console::CellConsole& game) {
+  HANDLE screen = OpenConsole(L"CONOUT$");  // the active buffer: the game's
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+  const console::WindowSize start = game.Size();
+  ASSERT_TRUE(WindowIs(screen, static_cast<SHORT>(start.columns), static_cast<SHORT>(start.rows)));
+  console::ScreenBuffer model(modelCells);
+  console::ResizeScreen(model, start.columns, start.rows);
+  model.cells[1][2] = Cell{'M', true, 0x1E};
+  console::CellPresenter presenter(shownCells);
+  console::PresentCells(presenter, model, game, start);
+  ASSERT_EQ(ActiveText(2, 1, 1), L"M");
+
+  // Smaller: the window alone, so no buffer-size event.
+  const SMALL_RECT smaller{0, 0, 59, 14};
+  ASSERT_TRUE(SetConsoleWindowInfo(screen, TRUE, &smaller));
+  EXPECT_FALSE(game.Sleep(5000)) << "the window's change did not cut the pause short";
+  ASSERT_TRUE(game.TakeRepaint());
+  EXPECT_EQ(game.Size().columns, 60);
+  EXPECT_EQ(game.Size().rows, 15);
+  EXPECT_TRUE(WindowIs(screen, 60, 15)) << "the buffer is not the window's size";
+  console::ForgetConsole(presenter);
+  console::PresentCells(presenter, model, game, game.Size());
+  EXPECT_EQ(ActiveText(0, 0, 23), L"morvel needs a terminal");
+  // Fitting the buffer is no change of the window's: the picture stays.
+  EXPECT_TRUE(game.Sleep(300));
+  EXPECT_FALSE(game.TakeRepaint());
+
+  // Back to its size: the buffer grows before the window can.
+  ASSERT_TRUE(SetConsoleScreenBufferSize(
+      screen, COORD{static_cast<SHORT>(start.columns), static_cast<SHORT>(start.rows)}));
+  const SMALL_RECT back{0, 0, static_cast<SHORT>(start.columns - 1),
+                        static_cast<SHORT>(start.rows - 1)};
+  ASSERT_TRUE(SetConsoleWindowInfo(screen, TRUE, &back));
+  EXPECT_FALSE(game.Sleep(5000));
+  ASSERT_TRUE(game.TakeRepaint());
+  EXPECT_EQ(game.Size().columns, start.columns);
+  EXPECT_EQ(game.Size().rows, start.rows);
+  EXPECT_TRUE(WindowIs(screen, static_cast<SHORT>(start.columns), static_cast<SHORT>(start.rows)));
+  console::ForgetConsole(presenter);
+  console::PresentCells(presenter, model, game, game.Size());
+  EXPECT_EQ(ActiveText(2, 1, 1), L"M");
+  EXPECT_NE(ActiveText(0, 0, 23), L"morvel needs a terminal");
+  CloseHandle(screen);
 }
 
 // The switch to the host's alternate screen goes where virtual terminal output can be
@@ -138,7 +216,11 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   // start /b): the game hears it all the same.
   ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, TRUE));
 
+  ASSERT_TRUE(ActiveCursorVisible()) << "the user's cursor";
+
   console::CellConsole& game = console::ProcessConsole();
+  // The game's buffer shows no cursor, before the first picture too.
+  EXPECT_FALSE(ActiveCursorVisible());
   ASSERT_TRUE(GetConsoleMode(input, &mode));
   EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u) << std::hex << mode;
   EXPECT_NE(mode & ENABLE_WINDOW_INPUT, 0u) << std::hex << mode;
@@ -157,12 +239,15 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   EXPECT_EQ(attributes[2], 0x07);
   EXPECT_NE(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
   game.PlaceCursor(5, 3, true);
+  EXPECT_TRUE(ActiveCursorVisible());
   CONSOLE_SCREEN_BUFFER_INFO gameInfo;
   HANDLE active = OpenConsole(L"CONOUT$");
   ASSERT_TRUE(GetConsoleScreenBufferInfo(active, &gameInfo));
   EXPECT_EQ(gameInfo.dwCursorPosition.X, 5);
   EXPECT_EQ(gameInfo.dwCursorPosition.Y, 3);
   CloseHandle(active);
+  game.PlaceCursor(5, 3, false);
+  EXPECT_FALSE(ActiveCursorVisible());
 
   // Ctrl+C reaches the handlers, whose newest (this test's) takes it before the
   // game's would end the process.
@@ -212,8 +297,11 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   EXPECT_TRUE(game.TakeRepaint());
   EXPECT_FALSE(game.TakeRepaint());
 
+  FollowsTheWindowsSize(game);
+
   console::RestoreProcessTerminal();
   EXPECT_EQ(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
+  EXPECT_TRUE(ActiveCursorVisible()) << "the user's cursor";
   ASSERT_TRUE(GetConsoleMode(input, &mode));
   EXPECT_EQ(mode, userInputMode);
   ASSERT_TRUE(GetConsoleMode(user, &mode));

@@ -8,6 +8,7 @@
 // to show what it did before the next one is sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ e2e::SessionOptions UnderWine() {
   options.env = {"WINEPREFIX=" MORVEL_WINE_PREFIX, "WINEDEBUG=-all",
                  "WINEDLLOVERRIDES=mscoree,mshtml="};
   return options;
+}
+
+// wine shows the Unix file system as drive Z:.
+std::string WindowsPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
 }
 
 std::string Padded(std::string_view text, int columns = 120) {
@@ -151,6 +158,58 @@ TEST(WindowsGameUnderWine, ExitOnTheTitleEndsWithStatusZero) {
   const e2e::ExitResult end = game.WaitExit(10s);
   EXPECT_TRUE(end.Exited(0)) << end.Describe();
   EXPECT_FALSE(game.ScreenContains("EX IT")) << game.Screen();
+}
+
+// The game run from cmd, as a player starts it: once it has ended, what is typed next
+// is cmd's, every key of it. A read of the game's still waiting when the console is
+// given back would take the first key ("cho hi").
+TEST(WindowsGameUnderWine, TheKeysTypedAfterExitReachTheShellWhole) {
+  // Started by cmd /k: a command typed before wine's console has taken the terminal
+  // would be echoed by the terminal.
+  e2e::SessionOptions options = UnderWine();
+  options.args = {"cmd", "/k", WindowsPath(MORVEL_WINDOWS_EXE)};
+  PtySession shell(MORVEL_WINE64, options);
+  ASSERT_TRUE(shell.WaitForText(14, 13, "--EX IT--", kStartTimeout)) << shell.Screen();
+  shell.Send("\x1b[B");
+  ASSERT_TRUE(shell.WaitForText(4, 13, "      ->  --EX IT--", 5s)) << shell.Screen();
+  shell.Send("z");
+  ASSERT_TRUE(shell.WaitFor([&] { return !shell.OnAlternateScreen(); }, 10s)) << shell.Screen();
+  shell.Send("echo hi\r");
+  EXPECT_TRUE(shell.WaitFor([&] { return shell.ScreenContains(Padded("hi")); }, 10s))
+      << shell.Screen();
+  EXPECT_TRUE(shell.ScreenContains(">echo hi ")) << shell.Screen();
+}
+
+// The window made smaller than the game needs and then as large as it was, from
+// outside the game as its user would (tests/windows/console_window, started in the
+// game's console once the title shows), with no buffer-size event for the window
+// alone: the notice, then the title again, whole. wine's console draws the window of
+// the active buffer on the terminal. (cmd waits in pause to the end: wine stops the
+// game's output once the process that made the console has ended.)
+TEST(WindowsGameUnderWine, AWindowMadeSmallerGivesTheNoticeAndBackThePicture) {
+  const std::string game = WindowsPath(MORVEL_WINDOWS_EXE);
+  const std::string window = WindowsPath(MORVEL_WINDOWS_CONSOLE_WINDOW);
+  e2e::SessionOptions options = UnderWine();
+  options.args = {"cmd", "/c",
+                  "start /b " + game + " & " + window + " 60 15 --START-- & " + window +
+                      " 120 30 needs & pause >nul"};
+  PtySession shell(MORVEL_WINE64, options);
+  // The notice may be up for a moment only: its lines are looked for in what came.
+  constexpr std::string_view kNotice =
+      "morvel needs a terminal of at least 78 x 18 (this one is\x1b[K\r\r\n60 x 15)";
+  ASSERT_TRUE(shell.WaitFor([&] { return shell.Output().find(kNotice) != std::string::npos; },
+                            kStartTimeout))
+      << shell.Screen();
+  ASSERT_TRUE(shell.WaitFor(
+      [&] {
+        return shell.Text(4, 1, 32) == "--------------------------------" &&
+               shell.Text(14, 13, 9) == "--EX IT--" && !shell.ScreenContains("needs");
+      },
+      10s))
+      << shell.Screen();
+  EXPECT_EQ(shell.Text(4, 6, 32), "|        Morvel                |");
+  shell.Send("\x03");
+  shell.WaitExit(10s);
 }
 
 // The console's own test program (tests/windows) needs a console to run on: wine

@@ -44,13 +44,6 @@ constexpr int kHeroColour = 13;
 constexpr int kHpCell = 1;
 constexpr int kManaCell = 12;
 
-// The "rchar" line of /proc/<pid>/io: every byte the process has read, from any file.
-// The game reads nothing but its terminal once it runs, so this tells when a key has
-// been taken. -1 when the file cannot be read.
-long long BytesRead(pid_t pid) {
-  return e2e::IoCounter(pid, "rchar:");
-}
-
 std::string Padded(std::string_view text, int columns = 120) {
   std::string row(text);
   row.resize(static_cast<std::size_t>(columns), ' ');
@@ -59,13 +52,7 @@ std::string Padded(std::string_view text, int columns = 120) {
 
 // Sends one key and waits until the game has read it.
 ::testing::AssertionResult Press(PtySession& game, std::string_view key) {
-  const long long before = BytesRead(game.Pid());
-  if (before < 0) return ::testing::AssertionFailure() << "cannot read the game's I/O counts";
-  game.Send(key);
-  const auto total = before + static_cast<long long>(key.size());
-  if (game.WaitFor([&] { return BytesRead(game.Pid()) >= total; }, 3s)) {
-    return ::testing::AssertionSuccess();
-  }
+  if (game.SendAndAwaitRead(key)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the game did not read the key\n" << game.Screen();
 }
 

@@ -37,19 +37,9 @@ constexpr int kForestMiddleDoor = 29;
 
 constexpr const char* kHelp = "left & right to move, UP to enter another map";
 
-long long BytesRead(pid_t pid) {
-  return e2e::IoCounter(pid, "rchar:");
-}
-
 // Sends one key and waits until the game has read it.
 ::testing::AssertionResult Press(PtySession& game, std::string_view key) {
-  const long long before = BytesRead(game.Pid());
-  if (before < 0) return ::testing::AssertionFailure() << "cannot read the game's I/O counts";
-  game.Send(key);
-  const auto total = before + static_cast<long long>(key.size());
-  if (game.WaitFor([&] { return BytesRead(game.Pid()) >= total; }, 3s)) {
-    return ::testing::AssertionSuccess();
-  }
+  if (game.SendAndAwaitRead(key)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the game did not read the key\n" << game.Screen();
 }
 

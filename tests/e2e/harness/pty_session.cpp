@@ -332,6 +332,14 @@ bool PtySession::WaitFor(const std::function<bool()>& predicate, milliseconds ti
   }
 }
 
+bool PtySession::SendAndAwaitRead(std::string_view key, milliseconds timeout) {
+  const long long before = IoCounter(pid_, "rchar:");
+  if (before < 0) return false;
+  Send(key);
+  const long long total = before + static_cast<long long>(key.size());
+  return WaitFor([&] { return IoCounter(pid_, "rchar:") >= total; }, timeout);
+}
+
 bool PtySession::WaitForText(int column, int row, std::string_view text, milliseconds timeout) {
   return WaitFor([&] { return Text(column, row, static_cast<int>(text.size())) == text; }, timeout);
 }

@@ -82,6 +82,11 @@ class PtySession {
 
   // Writes bytes to the master side, as typed or pasted.
   void Send(std::string_view bytes);
+  // Sends a key and waits up to `timeout` until the game has read it: its count of
+  // bytes read from any file (/proc/<pid>/io's rchar) has grown by the key's size, as
+  // the game reads nothing but its terminal once it runs. False when it has not, or
+  // the count cannot be read.
+  bool SendAndAwaitRead(std::string_view key, milliseconds timeout = milliseconds(3000));
 
   // Reads what the child wrote, waiting up to `wait` for the first bytes.
   void Pump(milliseconds wait);

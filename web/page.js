@@ -323,8 +323,8 @@ function cellSize() {
 let touchMode = false;
 
 // The part of the page the player sees: the window, less a phone's keyboard, and less
-// the frame's margin all round on a desktop. A pinch zooms the visual viewport; a keyboard makes it
-// shorter at the same scale.
+// the frame's margin all round on a desktop. A pinch zooms the visual viewport; a
+// keyboard makes it shorter at the same scale.
 function visibleArea() {
   const width = window.innerWidth;
   const height = window.innerHeight;
@@ -616,14 +616,15 @@ document.addEventListener("focusout", () => setTimeout(showKeys));
 // A key pressed while the game lacks the keyboard gives it back, and is the game's: the
 // same key down the path of the physical one (as the touch controls' keys go). Tab,
 // the modifiers and the browser's shortcuts stay the browser's, and so do a control's
-// own keys (Enter and Space on a button) and everything inside the open About.
+// own keys (Enter and Space on a button) and every key while the About is open, whose
+// text the arrows scroll.
 const PAGE_KEYS = new Set(["Tab", "Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock",
                            "NumLock", "ScrollLock", "ContextMenu", "Dead", "Unidentified"]);
 document.addEventListener("keydown", (event) => {
   const target = event.target;
   if (target === term.textarea || !host.running || host.blocked || !endedBox.hidden) return;
   if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
-  if (PAGE_KEYS.has(event.key) || target.closest?.("#about")) return;
+  if (PAGE_KEYS.has(event.key) || target.closest?.("#about[open]")) return;
   const control = target.closest?.("button, summary, a[href], input, select, textarea");
   if (control && (event.key === "Enter" || event.key === " ")) return;
   event.preventDefault();
@@ -665,7 +666,8 @@ function showReader() {
 
 // The game reads --screen-reader once, as it starts (its cursor's state is set up from
 // it): a change while a game is on starts it again, at its title. A game that has said
-// nothing yet is still at its title and loses nothing; one further on asks first.
+// nothing yet is at its title and loses nothing; one that has said something (its name
+// prompt on, or the small-window notice) asks first.
 readerButton.addEventListener("click", () => {
   const on = !readerOn;
   const restart = host.running;

@@ -45,6 +45,19 @@ function inlinable(text, what, element) {
   return text;
 }
 
+// The page's own script and style go without their comments, which explain them in
+// the sources and would only make every copy of the page larger. Only whole-line
+// comments of the script are taken out, so no string is cut; a template literal that
+// spans lines, whose lines could look like comments, is refused.
+function withoutLineComments(text, what) {
+  if (text.split("\n").some((line) => (line.match(/`/g) ?? []).length % 2 === 1)) {
+    fail(`${what} holds a template literal over several lines`);
+  }
+  return text.replace(/^[ \t]*\/\/.*\n/gm, "");
+}
+
+const withoutStyleComments = (text) => text.replace(/[ \t]*\/\*[\s\S]*?\*\/\n?/g, "");
+
 // Every source map comment names a file that is not there.
 const withoutSourceMap = (text) => text.replace(/\n?\/\/# sourceMappingURL=\S+\s*$/, "\n");
 
@@ -132,8 +145,9 @@ function withNotices(page) {
 const widget = widgetModule(inlinable(read(files["xterm-js"]), "xterm.mjs", "script"));
 const page = fill(withNotices(read(files.template)), {
   "/*@xterm.css@*/": inlinable(read(files["xterm-css"]), "xterm.css", "style"),
-  "/*@page.css@*/": inlinable(read(files.style), "page.css", "style"),
+  "/*@page.css@*/": inlinable(withoutStyleComments(read(files.style)), "page.css", "style"),
   "/*@game.js@*/": inlinable(read(files.game), "the game's JavaScript", "script"),
-  "/*@page.js@*/": inlinable(pageScript(read(files.script), widget), "page.js", "script"),
+  "/*@page.js@*/": inlinable(pageScript(withoutLineComments(read(files.script), "page.js"), widget),
+                             "page.js", "script"),
 });
 writeFileSync(files.out, page);

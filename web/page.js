@@ -7,6 +7,12 @@
 // is the host: bytesTyped counts the key bytes the widget gave the game, bytesRead those
 // the game has taken (so a test knows when a key was read), and running tells whether a
 // game is on.
+//
+// For a screen reader the page has a control, "Screen reader" (kept for the next visit,
+// or morvel.html?screen-reader), that starts the game with --screen-reader, whose cursor
+// stays on what has the focus, and turns on the widget's own screen reader mode; and,
+// whether it is on or not, a polite live region that holds the game's words as the game
+// says them. Tab and Shift+Tab leave the game for the page's controls and come back.
 import { Terminal } from "@xterm/xterm";
 
 // The game's window. Its pictures use the first 78 columns and 18 rows (its frame leaves
@@ -36,6 +42,17 @@ const INPUT_CAPACITY = 64 * 1024;
 // times a second, so that holding Right walks.
 const REPEAT_DELAY_MS = 400;
 const REPEAT_MS = 33;
+// The margin around the picture where the frame that shows the game has the keyboard is
+// drawn (page.css: a line of 2 pixels, 1 pixel off the cells). Not on a touch screen,
+// whose controls play without the keyboard and whose every pixel the picture needs.
+const FRAME_PX = 3;
+// The game's words kept in the live region: a screen reader's user may read back the
+// last few messages there; older ones go.
+const WORDS_KEPT = 40;
+// Where the "Screen reader" setting is kept between visits, and the address that turns
+// it on.
+const READER_KEY = "morvel.screenReader";
+const READER_PARAMETER = "screen-reader";
 
 // The classic PC console palette in the terminal's colour numbering (1 red, 4 blue):
 // the colours the game's attributes were chosen for. The widget's own black is grey.
@@ -74,6 +91,29 @@ const againButton = document.getElementById("again");
 const controls = document.getElementById("controls");
 const keyboardButton = document.getElementById("keyboard");
 const turnHint = document.getElementById("turn");
+const readerButton = document.getElementById("reader");
+const keysHint = document.getElementById("keys-hint");
+const wordsRegion = document.getElementById("words");
+
+// The "Screen reader" setting: on by the address or as the last visit left it. Storage
+// may be refused (a private window, a sandbox): the setting then lasts the visit.
+function storedReader() {
+  try {
+    return localStorage.getItem(READER_KEY) === "on";
+  } catch {
+    return false;
+  }
+}
+
+function storeReader(on) {
+  try {
+    localStorage.setItem(READER_KEY, on ? "on" : "off");
+  } catch {
+    // kept for this visit only
+  }
+}
+
+let readerOn = new URLSearchParams(location.search).has(READER_PARAMETER) || storedReader();
 
 const term = new Terminal({
   cols: COLUMNS,
@@ -87,6 +127,7 @@ const term = new Terminal({
   scrollback: 1,
   cursorBlink: false,
   theme: CONSOLE_THEME,
+  screenReaderMode: readerOn,
 });
 window.term = term;
 
@@ -106,6 +147,8 @@ class GameHost {
     this.waitTimer = 0;
     this.waitTimeUp = () => this.wake(0);
     this.running = false;
+    // Whether this game has said anything yet: at its title it has not.
+    this.spoken = false;
     // While the page asks for the device to be turned, no key reaches the game.
     this.blocked = false;
     this.onEnded = () => {};
@@ -116,6 +159,7 @@ class GameHost {
     this.drop();
     this.resized = false;
     this.waitDone = null;
+    this.spoken = false;
     this.running = true;
   }
 
@@ -203,6 +247,13 @@ class GameHost {
     return resized;
   }
 
+  // The game's words, a sentence at a time (the name prompt, a story's line, a battle's
+  // message, the small-window notice), for the live region.
+  say(text) {
+    this.spoken = true;
+    sayOnPage(text);
+  }
+
   ended(code) {
     this.stop();
     this.onEnded(code === 0 ? "morvel has ended." : `morvel has ended (status ${code}).`);
@@ -226,6 +277,15 @@ class GameHost {
 const host = new GameHost();
 window.morvel = host;
 
+// Each sentence is an entry of its own, so that a screen reader says each once, as it
+// comes, a repeated message too.
+function sayOnPage(text) {
+  const entry = document.createElement("p");
+  entry.textContent = text;
+  wordsRegion.append(entry);
+  while (wordsRegion.childElementCount > WORDS_KEPT) wordsRegion.firstElementChild.remove();
+}
+
 const encoder = new TextEncoder();
 term.onData((text) => host.keyBytes(encoder.encode(text)));
 term.onBinary((text) => host.keyBytes(Uint8Array.from(text, (c) => c.charCodeAt(0))));
@@ -237,11 +297,19 @@ term.onResize(() => host.resize());
 //
 // A control's key (pressKey below) comes up at once; the widget would answer that by
 // focusing its text box, which on a phone opens the keyboard.
+//
+// The game has no use for Tab: Tab and Shift+Tab are the browser's, and move the focus
+// to the page's controls and back as on any page. Ctrl+V pastes as Ctrl+Shift+V does,
+// through the browser's paste into the text box, which the widget sends on bracketed
+// while the game asks for that: a paste never acts as keys.
 term.attachCustomKeyEventHandler((event) => {
   if (event.type === "keyup" && !event.isTrusted) return false;
-  const copy = event.type === "keydown" && event.ctrlKey && !event.altKey && !event.metaKey &&
-               !event.shiftKey && event.key.toLowerCase() === "c";
-  return !(copy && term.hasSelection());
+  const plain = !event.altKey && !event.metaKey;
+  if (event.key === "Tab" && plain && !event.ctrlKey) return false;
+  const ctrlLetter = (letter) => event.ctrlKey && plain && !event.shiftKey &&
+                                 event.key.toLowerCase() === letter;
+  if (event.type === "keydown" && ctrlLetter("v")) return false;
+  return !(event.type === "keydown" && ctrlLetter("c") && term.hasSelection());
 });
 
 // The widget's cell in CSS pixels at its current font.
@@ -254,18 +322,20 @@ function cellSize() {
 // for them below the rows the game draws on.
 let touchMode = false;
 
-// The part of the page the player sees: the window, less a phone's keyboard. A pinch
-// zooms the visual viewport; a keyboard makes it shorter at the same scale.
+// The part of the page the player sees: the window, less a phone's keyboard, and less
+// the frame's margin all round on a desktop. A pinch zooms the visual viewport; a
+// keyboard makes it shorter at the same scale.
 function visibleArea() {
   const width = window.innerWidth;
   const height = window.innerHeight;
   const view = window.visualViewport;
+  const frame = touchMode ? 0 : 2 * FRAME_PX;
   if (!touchMode || !view || view.height * view.scale >= height - KEYBOARD_PX) {
-    return { width, height, pageTop: 0, below: 0, keyboard: false };
+    return { width: width - frame, height: height - frame, pageTop: 0, below: 0, keyboard: false };
   }
   return {
-    width: Math.min(width, view.width),
-    height: view.height,
+    width: Math.min(width, view.width) - frame,
+    height: view.height - frame,
     pageTop: view.pageTop,
     below: Math.max(0, height - view.offsetTop - view.height),
     keyboard: true,
@@ -359,6 +429,7 @@ function showTurnHint(show) {
   if (turnHint.hidden === !show) return;
   turnHint.hidden = !show;
   host.blocked = show;
+  showKeys();
 }
 
 let fitPending = false;
@@ -379,6 +450,7 @@ window.visualViewport?.addEventListener("scroll", fitSoon);
 const coarse = window.matchMedia("(pointer: coarse)");
 touchMode = coarse.matches;
 controls.hidden = !touchMode;
+document.body.classList.toggle("touch", touchMode);
 {
   const plan = planFor(visibleArea(), touchMode ? CONTROLS_PX : 0);
   if (!plan.upright) {
@@ -439,6 +511,8 @@ function useTouch() {
   if (touchMode) return;
   touchMode = true;
   controls.hidden = false;
+  document.body.classList.add("touch");
+  showKeys();
   fitSoon();
 }
 
@@ -498,17 +572,22 @@ function showEnd(text) {
   endedText.textContent = text;
   endedBox.hidden = false;
   againButton.focus();
+  showKeys();
 }
 
 host.onEnded = showEnd;
 
-function play() {
+// A new game, with the "Screen reader" setting as it is now; the game's keyboard, unless
+// the player is busy with a control of the page (`focusGame` false).
+function play(focusGame = true) {
   endedBox.hidden = true;
   term.reset();
   host.begin();
-  term.focus();
+  if (focusGame) term.focus();
+  showKeys();
   createMorvel({
     host,
+    arguments: readerOn ? ["--screen-reader"] : [],
     print: (line) => console.log(line),
     printErr: (line) => console.error(line),
     // A fault in the game: the widget is given back as at a normal end, and the page
@@ -521,5 +600,109 @@ function play() {
   });
 }
 
-againButton.addEventListener("click", play);
+againButton.addEventListener("click", () => play());
+
+// Whether the game has the keyboard: its frame when it has, and the line that says how
+// to give it back when it has not (not on a touch screen, whose controls need no
+// keyboard, nor while the page asks for the device to be turned or a game has ended).
+function showKeys() {
+  const playing = document.activeElement === term.textarea;
+  document.body.classList.toggle("playing", playing);
+  keysHint.hidden = playing || touchMode || !host.running || host.blocked;
+}
+document.addEventListener("focusin", showKeys);
+document.addEventListener("focusout", () => setTimeout(showKeys));
+
+// A key pressed while the game lacks the keyboard gives it back, and is the game's: the
+// same key down the path of the physical one (as the touch controls' keys go). Tab,
+// the modifiers and the browser's shortcuts stay the browser's, and so do a control's
+// own keys (Enter and Space on a button) and every key while the About is open, whose
+// text the arrows scroll.
+const PAGE_KEYS = new Set(["Tab", "Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock",
+                           "NumLock", "ScrollLock", "ContextMenu", "Dead", "Unidentified"]);
+document.addEventListener("keydown", (event) => {
+  const target = event.target;
+  if (target === term.textarea || !host.running || host.blocked || !endedBox.hidden) return;
+  if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+  if (PAGE_KEYS.has(event.key) || target.closest?.("#about[open]")) return;
+  const control = target.closest?.("button, summary, a[href], input, select, textarea");
+  if (control && (event.key === "Enter" || event.key === " ")) return;
+  event.preventDefault();
+  term.focus();
+  term.textarea.dispatchEvent(new KeyboardEvent("keydown", {
+    key: event.key,
+    code: event.code,
+    keyCode: event.keyCode,
+    which: event.which,
+    shiftKey: event.shiftKey,
+    bubbles: true,
+    cancelable: true,
+  }));
+});
+
+// A click on the page around the game gives it the keyboard, on a desktop; on a touch
+// screen that would open the phone's keyboard, which is the abc control's to do.
+document.addEventListener("click", (event) => {
+  if (touchMode || !host.running || host.blocked) return;
+  if (event.target.closest?.("button, summary, a[href], #about, #ended")) return;
+  if (!term.element.contains(event.target)) term.focus();
+});
+
+// The widget's own screen reader mode shows its rows to a screen reader as a list, and
+// says everything the game writes to it in a live region of its own: the picture's art
+// too, every time a cell changes. The game's words come through the page's region
+// instead, so the widget's stays silent.
+function useWidgetReader(on) {
+  term.options.screenReaderMode = on;
+  for (const region of term.element.querySelectorAll(".xterm-accessibility [aria-live]")) {
+    region.setAttribute("aria-live", "off");
+    region.setAttribute("aria-hidden", "true");
+  }
+}
+
+function showReader() {
+  readerButton.setAttribute("aria-pressed", readerOn ? "true" : "false");
+}
+
+// The game reads --screen-reader once, as it starts (its cursor's state is set up from
+// it): a change while a game is on starts it again, at its title. A game that has said
+// nothing yet is at its title and loses nothing; one that has said something (its name
+// prompt on, or the small-window notice) asks first.
+readerButton.addEventListener("click", () => {
+  const on = !readerOn;
+  const restart = host.running;
+  if (restart && host.spoken &&
+      !window.confirm(`Turning the screen reader mode ${on ? "on" : "off"} starts the game ` +
+                      "again from its title, and this game is lost. Start again?")) {
+    return;
+  }
+  readerOn = on;
+  storeReader(on);
+  showReader();
+  // The address no longer turns it on for the next visit once it is turned off.
+  const address = new URL(location.href);
+  if (!on && address.searchParams.has(READER_PARAMETER)) {
+    address.searchParams.delete(READER_PARAMETER);
+    history.replaceState(history.state, "", address);
+  }
+  useWidgetReader(on);
+  const mode = `Screen reader mode ${on ? "on" : "off"}.`;
+  if (restart) {
+    host.stop();
+    sayOnPage(`${mode} The game starts again from its title.`);
+    play(false);
+  } else {
+    sayOnPage(`${mode} It applies from the next game on.`);
+  }
+});
+
+// Beside the About line, whatever its width.
+{
+  const about = document.querySelector("#about summary");
+  if (about) {
+    document.getElementById("corner").style.right = `${about.getBoundingClientRect().width}px`;
+  }
+}
+showReader();
+useWidgetReader(readerOn);
 play();

@@ -5,14 +5,15 @@
 // timers costs before it does any work.
 import { Terminal } from "@xterm/xterm";
 
-// The game's page in the benchmark's 1280 x 720 window: 80 x 23 cells at 26.5 pixels.
+// The game's page in the benchmark's 1280 x 720 window: 80 x 23 cells at 26 pixels, inside
+// the margin the page keeps for its frame.
 const COLUMNS = 80;
 const ROWS = 23;
 const term = new Terminal({
   cols: COLUMNS,
   rows: ROWS,
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
-  fontSize: 26.5,
+  fontSize: 26,
   lineHeight: 1,
   scrollback: 1,
   cursorBlink: false,

@@ -6,6 +6,9 @@
 //              within one game frame, 30 ms), walking and after the screen came to rest
 //   tap        on the phone, a tap on the Right control (its pointerdown) to the frame
 //              that shows the hero moved (budget: median 50 ms)
+//   reader     the key's figure with the page's Screen reader control on
+//              (morvel.html?screen-reader): the game's cursor on the hero, the widget's
+//              rows kept for a screen reader (budget: as the key's)
 //   idle CPU   the whole browser, every process, idle on the village screen, against
 //              the same browser showing a page with the bare widget (budget: within one
 //              point of a core)
@@ -125,13 +128,13 @@ async function intoVillage(game) {
 // Steps to and fro along the village's ground, by keys or (tapping) by taps on the
 // phone's controls; each waits for the frame that shows its step, so every step is one
 // sample.
-async function keyToHero(tapping) {
+async function keyToHero(tapping, url = pageUrl) {
   const browser = await launch();
   try {
     const page = await browser.newPage();
     if (tapping) await page.setViewport(PHONE);
     await page.evaluateOnNewDocument(watchFrames);
-    await page.goto(pageUrl);
+    await page.goto(url);
     const game = new GamePage(page);
     await intoVillage(game);
     const LABELS = { ArrowRight: "Right", ArrowLeft: "Left" };
@@ -249,6 +252,8 @@ const loadTimes = await loads(WINDOW);
 const phoneLoadTimes = await loads(PHONE);
 console.error("measuring key to hero...");
 const { walking: keyTimes, rested: restedTimes } = await keyToHero(false);
+console.error("measuring key to hero with the screen reader control on...");
+const { walking: readerTimes } = await keyToHero(false, `${pageUrl}?screen-reader`);
 console.error("measuring tap to hero...");
 const { walking: tapTimes, rested: restedTapTimes } = await keyToHero(true);
 console.error("measuring idle CPU (game page, the bare widget, the widget with a timer loop)...");
@@ -275,6 +280,7 @@ console.log(`| load to first title frame, ${WINDOW.width} x ${WINDOW.height} win
 console.log(`| the same, phone held sideways (${PHONE.width} x ${PHONE.height}), median / max of ${LOADS} (ms) | ${ms(median(phoneLoadTimes))} / ${ms(Math.max(...phoneLoadTimes))} | 300 ms |`);
 console.log(`| key to redrawn hero, median / p90 / max of ${keyTimes.length} (ms) | ${ms(median(keyTimes))} / ${ms(percentile(keyTimes, 90))} / ${ms(Math.max(...keyTimes))} | median within 30 ms |`);
 console.log(`| the same, first key after ${REST_MS / 1000} s at rest, median / max of ${restedTimes.length} (ms) | ${ms(median(restedTimes))} / ${ms(Math.max(...restedTimes))} | |`);
+console.log(`| the same with ?screen-reader, median / p90 / max of ${readerTimes.length} (ms) | ${ms(median(readerTimes))} / ${ms(percentile(readerTimes, 90))} / ${ms(Math.max(...readerTimes))} | median within 30 ms |`);
 console.log(`| tap on Right to redrawn hero, phone, median / p90 / max of ${tapTimes.length} (ms) | ${ms(median(tapTimes))} / ${ms(percentile(tapTimes, 90))} / ${ms(Math.max(...tapTimes))} | median 50 ms |`);
 console.log(`| the same, first tap after ${REST_MS / 1000} s at rest, median / max of ${restedTapTimes.length} (ms) | ${ms(median(restedTapTimes))} / ${ms(Math.max(...restedTapTimes))} | |`);
 console.log(`| idle CPU of the whole browser, village screen (% of a core, median of ${IDLE_RUNS}) | ${gameCpu.toFixed(2)} (${runs(gameIdle)}) | |`);

@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { launch, openGame, PAGE_PATH, WINDOW } from "./browser.mjs";
-import { GamePage } from "./game_page.mjs";
+import { GamePage, pagePixels } from "./game_page.mjs";
 import {
   NAME,
   STATS_FIRST,
@@ -19,8 +19,6 @@ import {
   HELP,
   HEAD_ROW,
   BODY_ROW,
-  VILLAGE_START,
-  FOREST_DOOR,
   FOREST_MIDDLE_DOOR,
   FOREST_COLOUR,
   HERO_COLOUR,
@@ -33,6 +31,10 @@ import {
   heroAt,
   inForest1,
   expectScreen,
+  REST_MS,
+  startInVillage,
+  walkIntoForest,
+  walkIntoFirstBattle,
 } from "./route.mjs";
 
 // What the console's colours look like on the page, as [r, g, b].
@@ -40,90 +42,16 @@ const BLACK = [0, 0, 0];
 const DARK_RED = [128, 0, 0];
 const LIGHT_BLUE = [0, 0, 255];
 
-// More than the page's wait before it takes a screen where nothing moves as at rest.
-const REST_MS = 1500;
-
-async function startInVillage(game) {
-  await expectScreen(game, (s) => s.text(4, 1, 32) === "-".repeat(32), "the title", 5000);
-  await game.press("z");
-  await expectScreen(game, (s) => s.text(0, 2, 20) === "(within 8 letters) :", "the name prompt");
-  await game.type(NAME);
-  await game.press("Enter");
-
-  // The story's lines come a second apart; the last one asks for Enter.
-  const story = await expectScreen(
-    game,
-    (s) => s.text(0, 4, 56) === "Try getting back to your village !!! (Enter to continue)",
-    "the intro story",
-    6000,
-  );
-  assert.equal(story.text(0, 1, 35), `${NAME}, you are just a villager       `);
-  assert.equal(story.text(0, 2, 42), "One day, you were kidnapped by Loser Grape");
-  assert.equal(story.text(0, 3, 28), "You are in Village of Losers");
-  await game.press("Enter");
-
-  const village = await expectScreen(game, (s) => s.row(14) === padded(HELP), "the village");
-  // Long enough for the page to let a screen at rest sleep longer (web_terminal.cpp): the
-  // walk then starts with keys that wake it.
-  await sleep(REST_MS);
-  assert.equal(village.row(12), padded(STATS_FIRST));
-  assert.equal(village.row(13), padded(STATS_SECOND));
-  assert.equal(village.text(38, 4, 11), "To forest |");
-  assert.ok(heroAt(village, VILLAGE_START), `${village}`);
-}
-
-async function walkIntoForest(game) {
-  // A new game's first five presses only get the hero going.
-  for (let press = 0; press < 5; ++press) await game.press("ArrowRight");
-  for (let column = VILLAGE_START + 1; column <= FOREST_DOOR; ++column) {
-    await game.press("ArrowRight");
-    await expectScreen(game, (s) => heroAt(s, column), `the hero on column ${column}`);
-  }
-  await game.press("ArrowUp");
-  return expectScreen(game, (s) => inForest1(s) && heroAt(s, FOREST_MIDDLE_DOOR), "Forest 1");
-}
-
-// Walking in the village drew nothing, so the forest's fifth move meets the Slime.
-async function walkIntoFirstBattle(game) {
-  for (let column = FOREST_MIDDLE_DOOR + 1; column < FOREST_MIDDLE_DOOR + 5; ++column) {
-    await game.press("ArrowRight");
-    await expectScreen(game, (s) => heroAt(s, column) && inForest1(s), `forest column ${column}`);
-  }
-  await game.press("ArrowRight");
-  return expectScreen(
-    game,
-    (s) => s.text(11, 2, 8) === "Slime   " && s.text(30, 7, 2) === "->" &&
-           s.cellsWithBackground(4, 35, 44, HP_CELL) === 10,
-    "the first battle",
-  );
-}
-
-// The colours of the page where the given cells are drawn, as [r, g, b]: a screenshot
-// read back through a canvas of the page itself, at the middle of each cell.
+// The colours of the page where the given cells are drawn, as [r, g, b], at the middle
+// of each cell.
 async function cellPixels(page, cells) {
-  const shot = await page.screenshot({ encoding: "base64" });
-  return page.evaluate(
-    async (png, cells) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${png}`;
-      await image.decode();
-      const canvas = document.createElement("canvas");
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext("2d");
-      context.drawImage(image, 0, 0);
-      const box = window.term.element.querySelector(".xterm-screen").getBoundingClientRect();
-      const width = box.width / window.term.cols;
-      const height = box.height / window.term.rows;
-      return cells.map(([x, y]) => {
-        const px = Math.round((x + 0.5) * width + box.left);
-        const py = Math.round((y + 0.5) * height + box.top);
-        return [...context.getImageData(px, py, 1, 1).data.slice(0, 3)];
-      });
-    },
-    shot,
-    cells,
-  );
+  const points = await page.evaluate((cells) => {
+    const box = window.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+    const width = box.width / window.term.cols;
+    const height = box.height / window.term.rows;
+    return cells.map(([x, y]) => [(x + 0.5) * width + box.left, (y + 0.5) * height + box.top]);
+  }, cells);
+  return pagePixels(page, points);
 }
 
 describe("the game's page in a browser", () => {

@@ -145,3 +145,25 @@ export class GamePage {
     for (const key of text) await this.press(key);
   }
 }
+
+// The colours of the page at the given points (CSS pixels), as [r, g, b]: a screenshot
+// read back through a canvas of the page itself.
+export async function pagePixels(page, points) {
+  const shot = await page.screenshot({ encoding: "base64" });
+  return page.evaluate(
+    async (png, points) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      return points.map(([x, y]) =>
+        [...context.getImageData(Math.round(x), Math.round(y), 1, 1).data.slice(0, 3)]);
+    },
+    shot,
+    points,
+  );
+}

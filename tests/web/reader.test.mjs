@@ -1,0 +1,364 @@
+// The page played with a screen reader and by keyboard alone: Tab and Shift+Tab between
+// the game and the page's controls, the frame and the line that show who has the keys,
+// the "Screen reader" control and morvel.html?screen-reader (the game's cursor on the
+// focus, the widget's reader mode, the setting kept for the next visit), the game's
+// words in the page's live region and in the accessibility tree, and Ctrl+V pasting a
+// name.
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { readFileSync } from "node:fs";
+import { after, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { launch, openGame, PAGE_PATH, PAGE_URL } from "./browser.mjs";
+import { GamePage, pagePixels } from "./game_page.mjs";
+import {
+  ENEMY_MESSAGE,
+  REST_MS,
+  STORY_LINES,
+  TACKLE_MESSAGE,
+  expectScreen,
+  startInVillage,
+  walkIntoFirstBattle,
+  walkIntoForest,
+} from "./route.mjs";
+
+const READER_URL = `${PAGE_URL}?screen-reader`;
+const GREY = [128, 128, 128];
+const BLACK = [0, 0, 0];
+
+const NAME_PROMPT = "What's your name ? input test to go test_mode (within 8 letters) :";
+
+const titleShows = (s) => s.contains("--START--");
+const promptShows = (s) => s.text(0, 2, 20) === "(within 8 letters) :";
+// A message's sentence as the game says it: without the "> z <" that waits for a key.
+const sentence = (message) => message.replace(/\s*> z <$/, "");
+
+// Who has the keyboard, and what the page shows of it.
+function keys() {
+  return {
+    game: document.activeElement === window.term.textarea,
+    focused: document.activeElement?.id || document.activeElement?.tagName,
+    framed: document.body.classList.contains("playing"),
+    hint: document.getElementById("keys-hint").hidden ? null
+                                                     : document.getElementById("keys-hint").textContent,
+  };
+}
+
+// The reader setting as the page and the game have it: the control's state, the widget's
+// mode, and the game's cursor (shown, and where) with the widget's own live region, which
+// must stay silent.
+function reader() {
+  const buffer = window.term.buffer.active;
+  const widgetRegion = window.term.element.querySelector(".xterm-accessibility .live-region");
+  return {
+    pressed: document.getElementById("reader").getAttribute("aria-pressed"),
+    widgetMode: window.term.options.screenReaderMode,
+    widgetRegion: widgetRegion && widgetRegion.getAttribute("aria-live"),
+    cursorShown: window.term.element.querySelector(".xterm-cursor") !== null,
+    cursor: [buffer.cursorX, buffer.cursorY],
+    address: location.search,
+  };
+}
+
+const words = (page) => page.$$eval("#words p", (entries) => entries.map((p) => p.textContent));
+
+// The frame's line beside the widget's cells, on its left and right, and a point on the
+// page's black well away from it.
+async function framePixels(page) {
+  const points = await page.evaluate(() => {
+    const box = window.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+    const middle = (box.top + box.bottom) / 2;
+    return [[box.left - 2, middle], [box.right + 1, middle], [box.left + 1, box.bottom - 2]];
+  });
+  return pagePixels(page, points);
+}
+
+async function pressShiftTab(page) {
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("Tab");
+  await page.keyboard.up("Shift");
+}
+
+// Every text the accessibility tree holds, and the polite live regions' texts.
+async function accessibilityTexts(page) {
+  const cdp = await page.createCDPSession();
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+  const property = (node, name) => node.properties?.find((p) => p.name === name)?.value?.value;
+  const textsUnder = (node) => {
+    if (node.ignored) return [];
+    if (node.role?.value === "StaticText") return [node.name.value];
+    return (node.childIds ?? []).flatMap((id) => (byId.has(id) ? textsUnder(byId.get(id)) : []));
+  };
+  const shown = nodes.filter((node) => !node.ignored);
+  return {
+    texts: shown.filter((node) => node.role?.value === "StaticText").map((node) => node.name.value),
+    polite: shown.filter((node) => property(node, "live") === "polite" && property(node, "atomic") !== true &&
+                                   node.role?.value === "log")
+                 .map((node) => textsUnder(node)),
+    assertive: shown.filter((node) => property(node, "live") === "assertive").length,
+    listItems: shown.filter((node) => node.role?.value === "listitem").length,
+  };
+}
+
+describe("the page with a screen reader and by keyboard alone", () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  for (const [what, url] of [["the page", PAGE_URL], ["the page in screen reader mode", READER_URL]]) {
+    test(`${what}: Tab leaves the game and Shift+Tab comes back; the frame and the line show which has the keys`,
+         async () => {
+      const { page, errors } = await openGame(browser, url);
+      const game = new GamePage(page);
+      await expectScreen(game, titleShows, "the title", 5000);
+      assert.deepEqual(await page.evaluate(keys), { game: true, focused: "TEXTAREA", framed: true, hint: null });
+      const [left, right, inside] = await framePixels(page);
+      assert.deepEqual([left, right, inside], [GREY, GREY, BLACK], "the frame around the game's cells");
+      const before = await game.counts();
+
+      // Tab: to the About line after the game; no Tab byte reaches the game.
+      await page.keyboard.press("Tab");
+      let at = await page.evaluate(keys);
+      assert.deepEqual(at, { game: false, focused: "SUMMARY", framed: false, hint: "Click or press a key to play" });
+      assert.deepEqual(await framePixels(page), [BLACK, BLACK, BLACK], "no frame without the keys");
+      await pressShiftTab(page);
+      assert.deepEqual(await page.evaluate(keys), { game: true, focused: "TEXTAREA", framed: true, hint: null });
+
+      // Shift+Tab: to the Screen reader control before the game.
+      await pressShiftTab(page);
+      at = await page.evaluate(keys);
+      assert.deepEqual(at, { game: false, focused: "reader", framed: false, hint: "Click or press a key to play" });
+      await sleep(200);
+      assert.deepEqual(await game.counts(), before, "a Tab reached the game");
+      await page.keyboard.press("Tab");
+      assert.equal((await page.evaluate(keys)).game, true);
+
+      // The line's promise: from the control, or from nowhere, a key plays and gives the
+      // game the keyboard back (Enter and Space stay the control's).
+      await pressShiftTab(page);
+      await game.press("ArrowDown");
+      await expectScreen(game, (s) => s.contains("->  --EX IT--"), "EXIT chosen from the control");
+      assert.equal((await page.evaluate(keys)).game, true);
+      await page.evaluate(() => document.activeElement.blur());
+      assert.equal((await page.evaluate(keys)).hint, "Click or press a key to play");
+      await game.press("ArrowUp");
+      await game.press("z");
+      await expectScreen(game, promptShows, "the name prompt");
+      assert.deepEqual(await page.evaluate(keys), { game: true, focused: "TEXTAREA", framed: true, hint: null });
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+
+  test("the Screen reader control: the game's cursor on the focus and the widget's mode, kept for the next visit",
+       async () => {
+    const context = await browser.createBrowserContext();
+    const { page, errors } = await openGame(context, PAGE_URL);
+    const game = new GamePage(page);
+    await expectScreen(game, titleShows, "the title", 5000);
+    let state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.cursorShown], ["false", false, false],
+                     JSON.stringify(state));
+
+    // At the title nothing is lost: the game starts again at once, the focus stays on
+    // the control, and the cursor stands on START.
+    const dialogs = [];
+    page.on("dialog", (dialog) => {
+      dialogs.push(dialog.message());
+      dialog.accept();
+    });
+    await pressShiftTab(page);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") !== null);
+    state = await page.evaluate(reader);
+    assert.deepEqual(state, { pressed: "true", widgetMode: true, widgetRegion: "off", cursorShown: true,
+                              cursor: [16, 10], address: "" });
+    assert.equal(await page.evaluate(() => document.activeElement.id), "reader");
+    assert.deepEqual(dialogs, []);
+    assert.match((await words(page)).at(-1), /^Screen reader mode on\./);
+
+    // Kept for the next visit.
+    await page.reload();
+    await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") !== null);
+    await expectScreen(game, titleShows, "the title after a reload", 5000);
+    state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.cursor], ["true", true, [16, 10]]);
+    await game.press("ArrowDown");
+    await page.waitForFunction(() => window.term.buffer.active.cursorY === 13);
+    // The arrow stays lit: a title at rest writes nothing.
+    const sent = await page.evaluate(() => window.morvel.bytesRead);
+    await page.evaluate(() => {
+      window.written = 0;
+      const write = window.morvel.write.bind(window.morvel);
+      window.morvel.write = (bytes) => {
+        window.written += bytes.length;
+        write(bytes);
+      };
+    });
+    await sleep(1000);
+    assert.equal(await page.evaluate(() => window.written), 0, "the title at rest wrote");
+    assert.equal(await page.evaluate(() => window.morvel.bytesRead), sent);
+
+    // Further on, a change asks first: refused, the game goes on as it was.
+    await game.press("ArrowUp");
+    await game.press("z");
+    await expectScreen(game, promptShows, "the name prompt");
+    page.removeAllListeners("dialog");
+    page.once("dialog", (dialog) => {
+      dialogs.push(dialog.message());
+      dialog.dismiss();
+    });
+    await page.click("#reader");
+    assert.match(dialogs.at(-1), /starts the game again/);
+    state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.cursor], ["true", true, [20, 2]]);
+    await page.evaluate(() => window.term.focus());
+    await game.type("Al");
+    await expectScreen(game, (s) => s.text(0, 2, 22) === "(within 8 letters) :Al", "the name goes on");
+
+    // Accepted, the game starts again without the screen reader's cursor: the title's
+    // arrow blinks, the cursor is hidden, and so it stays after a reload.
+    page.once("dialog", (dialog) => dialog.accept());
+    await page.click("#reader");
+    await expectScreen(game, titleShows, "the title again", 5000);
+    await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") === null);
+    state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.cursorShown], ["false", false, false]);
+    await page.reload();
+    await expectScreen(game, titleShows, "the title after a reload", 5000);
+    await expectScreen(game, (s) => !s.contains("->  --START--"), "the arrow blinking off", 2000);
+    state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.cursorShown], ["false", false, false]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("morvel.html?screen-reader turns it on; turned off, the address no longer does", async () => {
+    const context = await browser.createBrowserContext();
+    const { page, errors } = await openGame(context, READER_URL);
+    const game = new GamePage(page);
+    await expectScreen(game, titleShows, "the title", 5000);
+    let state = await page.evaluate(reader);
+    assert.deepEqual(state, { pressed: "true", widgetMode: true, widgetRegion: "off", cursorShown: true,
+                              cursor: [16, 10], address: "?screen-reader" });
+    await page.click("#reader");
+    state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.address], ["false", false, ""]);
+    await page.reload();
+    await expectScreen(game, titleShows, "the title after a reload", 5000);
+    state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.cursorShown], ["false", false, false]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // The live region is there with the mode off as on: a screen reader hears the game
+  // before its user has found the control.
+  test("the live region says the story and each battle message once, and never the picture's art",
+       async () => {
+    const { page, errors } = await openGame(browser);
+    const game = new GamePage(page);
+    await startInVillage(game);
+    await walkIntoForest(game);
+    await walkIntoFirstBattle(game);
+    const region = await page.$eval("#words", (box) => ({
+      live: box.getAttribute("aria-live"),
+      role: box.getAttribute("role"),
+      width: box.getBoundingClientRect().width,
+    }));
+    assert.deepEqual(region, { live: "polite", role: "log", width: 1 });
+
+    await game.press("z");
+    await expectScreen(game, (s) => s.text(0, 11, 39) === TACKLE_MESSAGE, "the Tackle's message");
+    await page.waitForFunction((text) => document.querySelector("#words p:last-child")?.textContent === text,
+                               {}, sentence(TACKLE_MESSAGE));
+    // At rest while the message waits: nothing more is said.
+    await sleep(REST_MS);
+    await game.press("z");
+    await expectScreen(game, (s) => s.text(0, 11, 47) === ENEMY_MESSAGE, "the enemy's message");
+    await page.waitForFunction((text) => document.querySelector("#words p:last-child")?.textContent === text,
+                               {}, sentence(ENEMY_MESSAGE));
+    // Each sentence once, in the order said; nothing of the battle's picture.
+    const said = await words(page);
+    assert.deepEqual(said, [NAME_PROMPT, ...STORY_LINES, sentence(TACKLE_MESSAGE), sentence(ENEMY_MESSAGE)]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("in screen reader mode the accessibility tree holds the story's lines, in the live region and the rows",
+       async () => {
+    const { page, errors } = await openGame(browser, READER_URL);
+    const game = new GamePage(page);
+    await expectScreen(game, titleShows, "the title", 5000);
+    await game.press("z");
+    await expectScreen(game, promptShows, "the name prompt");
+    await game.type("Kim");
+    await game.press("Enter");
+    await expectScreen(game, (s) => s.contains(STORY_LINES.at(-1)), "the story", 6000);
+    await page.waitForFunction((text) => document.querySelector("#words p:last-child")?.textContent === text,
+                               {}, STORY_LINES.at(-1));
+    // The widget's rows follow its picture a moment later.
+    await sleep(300);
+    const tree = await accessibilityTexts(page);
+    assert.equal(tree.polite.length, 1, "one polite log");
+    assert.deepEqual(tree.polite[0].slice(-STORY_LINES.length), STORY_LINES);
+    for (const line of STORY_LINES) {
+      assert.ok(tree.texts.some((text) => text.trimEnd() === line), `the row "${line}" is not in the tree`);
+    }
+    assert.ok(tree.listItems >= 20, `${tree.listItems} rows of the widget`);
+    assert.equal(tree.assertive, 0, "a live region that would say the picture");
+    assert.ok(tree.texts.includes("Screen reader"), "the control");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  // The clipboard wants an origin, which a page from disk does not have.
+  test("Ctrl+V pastes a name as Ctrl+Shift+V does; a pasted line break ends nothing", async () => {
+    const html = readFileSync(PAGE_PATH);
+    const server = createServer((request, response) => {
+      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      response.end(html);
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    try {
+      await browser.defaultBrowserContext().overridePermissions(url, ["clipboard-read", "clipboard-sanitized-write"]);
+      const { page, errors } = await openGame(browser, url);
+      const game = new GamePage(page);
+      await expectScreen(game, titleShows, "the title", 5000);
+      await game.press("z");
+      await expectScreen(game, promptShows, "the name prompt");
+      await page.evaluate(() => {
+        window.typedText = "";
+        const keyBytes = window.morvel.keyBytes.bind(window.morvel);
+        window.morvel.keyBytes = (bytes) => {
+          window.typedText += String.fromCharCode(...bytes);
+          keyBytes(bytes);
+        };
+      });
+      for (const [modifiers, text, name] of [[["Control"], "Ro\rb", "Rob"], [["Control", "Shift"], "in", "Robin"]]) {
+        await page.evaluate((text) => navigator.clipboard.writeText(text), text);
+        for (const key of modifiers) await page.keyboard.down(key);
+        await game.press("v");
+        for (const key of modifiers.reverse()) await page.keyboard.up(key);
+        await expectScreen(game, (s) => s.text(0, 2, 20 + name.length + 1) === `(within 8 letters) :${name} `,
+                           `${name} pasted`);
+      }
+      assert.equal(await page.evaluate(() => window.typedText), "\x1b[200~Ro\rb\x1b[201~\x1b[200~in\x1b[201~");
+      await game.press("Enter");
+      const story = await expectScreen(game, (s) => s.contains("you are just a villager"), "the story", 6000);
+      assert.equal(story.text(0, 1, 30), "Robin, you are just a villager");
+      assert.deepEqual(errors, []);
+      await page.close();
+    } finally {
+      server.close();
+    }
+  });
+});

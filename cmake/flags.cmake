@@ -26,3 +26,16 @@ if(MORVEL_FUZZ)
     -fsanitize=fuzzer-no-link
     -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
 endif()
+
+# The hardening a Debian package's program is built with, for the optimised builds of
+# the game on a POSIX system: checked buffer calls where the size is known, and the
+# relocations read-only once resolved, all at start-up. The sanitizers' and the
+# debugger's builds do without (the checks need optimisation). Every target that
+# takes the warnings takes this with them.
+add_library(morvel_hardening INTERFACE)
+if(NOT WIN32 AND NOT EMSCRIPTEN AND NOT MORVEL_SANITIZE AND NOT MORVEL_FUZZ
+   AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  target_compile_definitions(morvel_hardening INTERFACE _FORTIFY_SOURCE=2)
+  target_link_options(morvel_hardening INTERFACE -Wl,-z,relro -Wl,-z,now)
+endif()
+target_link_libraries(morvel_warnings INTERFACE morvel_hardening)

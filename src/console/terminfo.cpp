@@ -60,8 +60,8 @@ bool SetUpInSilence(const char* term) {
   return found && quiet;
 }
 
-// The console's light grey, the colour of its text before any is set, as a colour
-// specification the terminals with "Cs" take.
+// The console's light grey, the colour of its text before any is set, written as the
+// terminals with "Cs" take a colour (X's rgb: form).
 constexpr char kLightGrey[] = "rgb:c0/c0/c0";
 
 // A string capability of the description; null when it has none.

@@ -58,6 +58,118 @@ class ScreenReaderTest : public GameTest {
   std::vector<std::string> said;
 };
 
+// A screen of the game at rest, or waiting for its player, as the page's "Screen
+// reader" control may find it: the setup before it and the frames it is played for.
+struct Screen {
+  const char* what;
+  void (*prepare)();
+  void (*body)();
+  std::vector<std::string> script;
+};
+
+void Nothing() {}
+void AskName() {
+  front::AskHeroName();
+}
+void Intro() {
+  story::ShowIntroStory("Kim");
+}
+void Slime() {
+  state::encounters.enemyIndex = 0;
+  state::battle.currentEnemy = state::enemyTable[0];
+}
+void TackleMessage() {
+  Slime();
+  state::battle.battleCursor = 0;
+  state::battle.battleKey = console::kScanZ;
+}
+
+// Each kind of screen, at rest: the title, the name prompt while a name is typed, the
+// story's line that waits for Enter, the village, a battle's actions and a battle's
+// message that waits for a key.
+const Screen kScreens[] = {
+    {"the title", Nothing, front::RunTitleMenu, {"", "", "", "", "", ""}},
+    {"the name prompt", Nothing, AskName, {"", "K", "", "i", "", "m", ""}},
+    {"the story", Nothing, Intro, {"", "", "", "", "", ""}},
+    {"the village", Nothing, world::RunVillage, {"", "", "", "", "", ""}},
+    {"a battle", Slime, battle::RunBattle, {"", "", "", "", "", ""}},
+    {"a battle's message", TackleMessage, battle::ApplyAction, {"", "", "", "", "", ""}},
+};
+
+// The page's control, turned during a game: from the first flush after it the cursor
+// is shown where a game played with the mode from its start shows it (the focus the
+// game set before, though on a screen at rest it sets none again until a key), and
+// once turned off the picture and the bytes are those of a game played without it.
+class ScreenReaderSwitchTest : public ScreenReaderTest {
+ protected:
+  // Plays `screen` with the mode `from` at the start, turned to `to` at the switchAt-th
+  // moment the game waits (a frame's pause, or a read of typed bytes) and, if asked,
+  // the window repainted whole at the repaintAt-th; returns the bytes written from that
+  // repaint on (from the start without one).
+  std::string PlaySwitched(const Screen& screen, bool from, bool to, int switchAt = 2,
+                           int repaintAt = -1) {
+    SetUp();
+    screen.prepare();
+    int moments = 0;
+    std::size_t bytesFrom = terminal().output.size();
+    const auto moment = [&] {
+      ++moments;
+      if (moments == switchAt) console::SetScreenReader(to);
+      if (moments == repaintAt) {
+        bytesFrom = terminal().output.size();
+        terminal().RequestRepaint();
+      }
+    };
+    terminal().onSleep = [&](std::uint32_t) { moment(); };
+    terminal().onRead = moment;
+    Play(screen.body, screen.script, from);
+    terminal().onSleep = nullptr;
+    terminal().onRead = nullptr;
+    EXPECT_GE(moments, std::max(switchAt, repaintAt)) << "the script reaches the switch";
+    return terminal().output.substr(bytesFrom);
+  }
+};
+
+TEST_F(ScreenReaderSwitchTest, TurnedOnTheCursorGoesToTheFocusAtTheNextFlush) {
+  for (const Screen& screen : kScreens) {
+    SCOPED_TRACE(screen.what);
+    PlaySwitched(screen, true, true);
+    const std::pair<int, int> expected = Shown();
+
+    const std::string bytes = PlaySwitched(screen, false, true);
+    const console::ScreenBuffer& model = console::testing::Screen();
+    EXPECT_TRUE(model.cursorVisible);
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos) << "the cursor is shown";
+    EXPECT_TRUE(console::consoleState.screenReader);
+  }
+}
+
+TEST_F(ScreenReaderSwitchTest, TurnedOffThePictureAndTheBytesAreThoseOfAGameWithoutIt) {
+  for (const Screen& screen : kScreens) {
+    SCOPED_TRACE(screen.what);
+    const std::string without = PlaySwitched(screen, false, false, 2, 3);
+    const bool lineRead = console::testing::Screen().cursorVisible;
+    const std::string switched = PlaySwitched(screen, true, false, 2, 3);
+    const console::ScreenBuffer& model = console::testing::Screen();
+    EXPECT_EQ(model.cursorVisible, lineRead) << "shown only while a line is read";
+    EXPECT_EQ(model.focusColumn, -1);
+    EXPECT_EQ(model.focusRow, -1);
+    EXPECT_FALSE(console::consoleState.screenReader);
+    EXPECT_FALSE(without.empty());
+    EXPECT_EQ(switched, without);
+  }
+}
+
+// Turned off while a name is typed, the cursor stays where the typing goes until the
+// line is read, and goes out of sight then, as without the mode.
+TEST_F(ScreenReaderSwitchTest, ALineBeingReadKeepsItsCursorUntilItIsRead) {
+  const Screen name{"", Nothing, AskName, {"", "K", "", keys::kEnter, "", ""}};
+  PlaySwitched(name, true, false, 2);
+  EXPECT_FALSE(console::testing::Screen().cursorVisible);
+  EXPECT_EQ(std::string(state::hero.heroName), "K");
+}
+
 TEST_F(ScreenReaderTest, TheNamePromptAndTheIntroAreSaidLineByLine) {
   Play(front::AskHeroName, {"Kim", keys::kEnter, "", "", "", keys::kEnter});
   const std::vector<std::string> expected = {

@@ -56,6 +56,14 @@ struct Layer {
   std::size_t wordsLength = 0;
   // The window size whose small-window notice was last said ({0, 0}: none is up).
   WindowSize noticeSaid{0, 0};
+  // The focus the game last set, kept with the screen reader off too, so that turning
+  // it on during a game finds the cursor's place at once, not at the game's next
+  // SetFocus, which on a screen at rest comes only after a key. -1: none since the
+  // last ClearScreen.
+  int gameFocusColumn = -1;
+  int gameFocusRow = -1;
+  // A line is being read: its cursor is shown whatever the screen reader's state.
+  bool readingLine = false;
 };
 constinit Layer layer;
 
@@ -305,6 +313,17 @@ void UseCellConsole(CellConsole* console) {
   layer.installedCells = console;
 }
 
+// Only the screen model changes: the next flush shows the cursor on the focus, or
+// hides it and leaves the picture as a game without the mode has it (the title's
+// arrow, which the game lights from the flag, blinks again from its next frame).
+void SetScreenReader(bool on) {
+  consoleState.screenReader = on;
+  if (!consoleState.consoleReady) return;  // ConsoleInit sets the cursor up from the flag
+  if (!layer.readingLine) layer.screen.cursorVisible = on;
+  layer.screen.focusColumn = on ? layer.gameFocusColumn : -1;
+  layer.screen.focusRow = on ? layer.gameFocusRow : -1;
+}
+
 void ConsoleInit() {
   TakeHost();
   layer.host->TakeRepaint();  // what it shows now is what the game starts over
@@ -320,6 +339,8 @@ void ClearScreen() {
   ClearScreenBuffer(layer.screen);
   layer.screen.focusColumn = -1;
   layer.screen.focusRow = -1;
+  layer.gameFocusColumn = -1;
+  layer.gameFocusRow = -1;
 }
 
 void MoveCursor(std::uint8_t column, std::uint8_t row) {
@@ -457,7 +478,10 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
   TypedLine line;
   // The cursor marks where typing goes, for as long as the line is read.
   layer.screen.cursorVisible = true;
-  if (!ReadTypedLine(line)) {
+  layer.readingLine = true;
+  const bool typed = ReadTypedLine(line);
+  layer.readingLine = false;
+  if (!typed) {
     layer.screen.cursorVisible = consoleState.screenReader;
     consoleState.lineCount = 0;
     return 0;
@@ -474,6 +498,8 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
 }
 
 void SetFocus(std::uint8_t column, std::uint8_t row) {
+  layer.gameFocusColumn = column;
+  layer.gameFocusRow = row;
   if (!consoleState.screenReader) return;
   EnsureReady();
   layer.screen.focusColumn = column;
@@ -481,6 +507,8 @@ void SetFocus(std::uint8_t column, std::uint8_t row) {
 }
 
 void FocusHere() {
+  layer.gameFocusColumn = layer.screen.cursorColumn;
+  layer.gameFocusRow = layer.screen.cursorRow;
   if (!consoleState.screenReader) return;
   EnsureReady();
   layer.screen.focusColumn = layer.screen.cursorColumn;

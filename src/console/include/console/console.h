@@ -36,7 +36,7 @@ struct ConsoleState {
   std::uint32_t randomSeed = 1;  // generator state, replaced by every NextRandom
   std::uint32_t lineCount = 0;   // characters the last ReadLine stored
   // Played with a screen reader (--screen-reader): the cursor stays shown on the
-  // focus. Set before the first console operation.
+  // focus. Set before the first console operation; SetScreenReader changes it later.
   bool screenReader = false;
 };
 extern ConsoleState consoleState;
@@ -87,5 +87,10 @@ void UseTerminal(Terminal* terminal);
 // Installs a cell console instead: the picture goes to it as cells and keys come
 // from it as key records. It wins over a terminal installed with UseTerminal.
 void UseCellConsole(CellConsole* console);
+// Turns the screen reader's way of playing on or off while the game runs (the page's
+// "Screen reader" control): the cursor shown on the focus the game last set, from the
+// next flush on, or hidden (shown still while a line is read) with no focus, so that
+// the picture and its bytes are those of a game played without it.
+void SetScreenReader(bool on);
 
 }  // namespace console

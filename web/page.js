@@ -9,8 +9,9 @@
 // game is on.
 //
 // For a screen reader the page has a control, "Screen reader" (kept for the next visit,
-// or morvel.html?screen-reader), that starts the game with --screen-reader, whose cursor
-// stays on what has the focus, and turns on the widget's own screen reader mode; and,
+// or morvel.html?screen-reader), that starts the game with --screen-reader, or turns
+// that on or off in a game being played, whose cursor stays on what has the focus, and
+// turns on the widget's own screen reader mode; and,
 // whether it is on or not, a polite live region that holds the game's words as the game
 // says them. Tab and Shift+Tab leave the game for the page's controls and come back.
 import { Terminal } from "@xterm/xterm";
@@ -147,8 +148,10 @@ class GameHost {
     this.waitTimer = 0;
     this.waitTimeUp = () => this.wake(0);
     this.running = false;
-    // Whether this game has said anything yet: at its title it has not.
-    this.spoken = false;
+    // The game's instance once it has loaded, to be told of the "Screen reader" control.
+    this.game = null;
+    // Counts the games begun, so that an instance loaded late knows it is not this one.
+    this.games = 0;
     // While the page asks for the device to be turned, no key reaches the game.
     this.blocked = false;
     this.onEnded = () => {};
@@ -159,8 +162,19 @@ class GameHost {
     this.drop();
     this.resized = false;
     this.waitDone = null;
-    this.spoken = false;
+    this.game = null;
+    this.games += 1;
     this.running = true;
+  }
+
+  // The "Screen reader" control turned while this game is on (web_terminal.cpp): the
+  // game is between two waits, and the one it is in ends as a resize would, so that it
+  // shows the cursor on its focus, or hides it, at once and not after a resting pause.
+  // No new size is reported: the game only looks at its screen again.
+  setReader(on) {
+    if (this.game === null) return;
+    this.game._morvel_set_screen_reader(on ? 1 : 0);
+    this.wake(2);
   }
 
   // From the widget.
@@ -250,7 +264,6 @@ class GameHost {
   // The game's words, a sentence at a time (the name prompt, a story's line, a battle's
   // message, the small-window notice), for the live region.
   say(text) {
-    this.spoken = true;
     sayOnPage(text);
   }
 
@@ -263,6 +276,7 @@ class GameHost {
     this.running = false;
     clearTimeout(this.waitTimer);
     this.waitDone = null;
+    this.game = null;
     this.drop();
   }
 
@@ -585,9 +599,11 @@ function play(focusGame = true) {
   host.begin();
   if (focusGame) term.focus();
   showKeys();
+  const startedOn = readerOn;
+  const number = host.games;
   createMorvel({
     host,
-    arguments: readerOn ? ["--screen-reader"] : [],
+    arguments: startedOn ? ["--screen-reader"] : [],
     print: (line) => console.log(line),
     printErr: (line) => console.error(line),
     // A fault in the game: the widget is given back as at a normal end, and the page
@@ -597,6 +613,11 @@ function play(focusGame = true) {
       term.write(RESTORE_TEXT);
       showEnd("morvel stopped by an internal error.");
     },
+  }).then((game) => {
+    if (host.games !== number || !host.running) return;
+    host.game = game;
+    // Turned while the game was loading: it started with the control as it was.
+    if (readerOn !== startedOn) host.setReader(readerOn);
   });
 }
 
@@ -664,18 +685,10 @@ function showReader() {
   readerButton.setAttribute("aria-pressed", readerOn ? "true" : "false");
 }
 
-// The game reads --screen-reader once, as it starts (its cursor's state is set up from
-// it): a change while a game is on starts it again, at its title. A game that has said
-// nothing yet is at its title and loses nothing; one that has said something (its name
-// prompt on, or the small-window notice) asks first.
+// The game takes the change at once, on whatever screen it is (its cursor goes to the
+// focus, or out of sight), and goes on; after its end it applies from the next game.
 readerButton.addEventListener("click", () => {
   const on = !readerOn;
-  const restart = host.running;
-  if (restart && host.spoken &&
-      !window.confirm(`Turning the screen reader mode ${on ? "on" : "off"} starts the game ` +
-                      "again from its title, and this game is lost. Start again?")) {
-    return;
-  }
   readerOn = on;
   storeReader(on);
   showReader();
@@ -686,14 +699,8 @@ readerButton.addEventListener("click", () => {
     history.replaceState(history.state, "", address);
   }
   useWidgetReader(on);
-  const mode = `Screen reader mode ${on ? "on" : "off"}.`;
-  if (restart) {
-    host.stop();
-    sayOnPage(`${mode} The game starts again from its title.`);
-    play(false);
-  } else {
-    sayOnPage(`${mode} It applies from the next game on.`);
-  }
+  if (host.running) host.setReader(on);
+  sayOnPage(`Screen reader mode ${on ? "on" : "off"}.`);
 });
 
 // Beside the About line, whatever its width.

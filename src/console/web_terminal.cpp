@@ -205,3 +205,10 @@ void RunGame(void (*game)()) {
 }
 
 }  // namespace console
+
+// The page's "Screen reader" control, turned while a game is on: the page calls it
+// between two of the game's waits (Module._morvel_set_screen_reader), never during
+// one of its flushes, and then wakes the game so that the next flush shows it.
+extern "C" EMSCRIPTEN_KEEPALIVE void morvel_set_screen_reader(int on) {
+  console::SetScreenReader(on != 0);
+}

@@ -167,8 +167,8 @@ describe("the page with a screen reader and by keyboard alone", () => {
     assert.deepEqual([state.pressed, state.widgetMode, state.cursorShown], ["false", false, false],
                      JSON.stringify(state));
 
-    // At the title nothing is lost: the game starts again at once, the focus stays on
-    // the control, and the cursor stands on START.
+    // Turned on at the title, the game goes on (no new game, no question): the cursor
+    // comes on START at once and the focus stays on the control.
     const dialogs = [];
     page.on("dialog", (dialog) => {
       dialogs.push(dialog.message());
@@ -180,9 +180,10 @@ describe("the page with a screen reader and by keyboard alone", () => {
     state = await page.evaluate(reader);
     assert.deepEqual(state, { pressed: "true", widgetMode: true, widgetRegion: "off", cursorShown: true,
                               cursor: [16, 10], address: "" });
+    assert.equal(await page.evaluate(() => window.morvel.games), 1, "the same game goes on");
     assert.equal(await page.evaluate(() => document.activeElement.id), "reader");
     assert.deepEqual(dialogs, []);
-    assert.match((await words(page)).at(-1), /^Screen reader mode on\./);
+    assert.equal((await words(page)).at(-1), "Screen reader mode on.");
 
     // Kept for the next visit.
     await page.reload();
@@ -206,31 +207,54 @@ describe("the page with a screen reader and by keyboard alone", () => {
     assert.equal(await page.evaluate(() => window.written), 0, "the title at rest wrote");
     assert.equal(await page.evaluate(() => window.morvel.bytesRead), sent);
 
-    // Further on, a change asks first: refused, the game goes on as it was.
+    // Further on, turned off while a name is typed: the name goes on, its cursor stays
+    // where the typing goes until the line is read, and the widget's mode is off.
     await game.press("ArrowUp");
     await game.press("z");
     await expectScreen(game, promptShows, "the name prompt");
-    page.removeAllListeners("dialog");
-    page.once("dialog", (dialog) => {
-      dialogs.push(dialog.message());
-      dialog.dismiss();
-    });
-    await page.click("#reader");
-    assert.match(dialogs.at(-1), /starts the game again/);
-    state = await page.evaluate(reader);
-    assert.deepEqual([state.pressed, state.widgetMode, state.cursor], ["true", true, [20, 2]]);
     await page.evaluate(() => window.term.focus());
-    await game.type("Al");
-    await expectScreen(game, (s) => s.text(0, 2, 22) === "(within 8 letters) :Al", "the name goes on");
-
-    // Accepted, the game starts again without the screen reader's cursor: the title's
-    // arrow blinks, the cursor is hidden, and so it stays after a reload.
-    page.once("dialog", (dialog) => dialog.accept());
+    await game.type("K");
+    await page.waitForFunction(() => window.term.buffer.active.cursorX === 21);
     await page.click("#reader");
-    await expectScreen(game, titleShows, "the title again", 5000);
+    state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.cursorShown, state.cursor],
+                     ["false", false, true, [21, 2]], JSON.stringify(state));
+    await page.evaluate(() => window.term.focus());
+    await game.type("im");
+    await expectScreen(game, (s) => s.text(0, 2, 23) === "(within 8 letters) :Kim", "the name goes on");
+    await game.press("Enter");
+    await expectScreen(game, (s) => s.text(0, 4, 56) === "Try getting back to your village !!! (Enter to continue)",
+                       "the intro story", 6000);
+    await game.press("Enter");
+    const village = (s) => s.row(14).startsWith("left & right to move");
+    await expectScreen(game, village, "the village");
+    await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") === null);
+
+    // Turned on on the map at rest, the cursor comes to the hero's head without a key,
+    // and follows him as he walks.
+    await sleep(REST_MS);
+    await page.click("#reader");
+    await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") !== null);
+    state = await page.evaluate(reader);
+    assert.deepEqual([state.pressed, state.widgetMode, state.cursor], ["true", true, [25, 9]],
+                     JSON.stringify(state));
+    await page.evaluate(() => window.term.focus());
+    await game.press("ArrowLeft");
+    await expectScreen(game, (s) => s.text(24, 9, 1) === "<", "the hero a step to the left");
+    await page.waitForFunction(() => window.term.buffer.active.cursorX === 24);
+
+    // Off again: the cursor goes, and the walk goes on.
+    await page.click("#reader");
     await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") === null);
     state = await page.evaluate(reader);
     assert.deepEqual([state.pressed, state.widgetMode, state.cursorShown], ["false", false, false]);
+    await page.evaluate(() => window.term.focus());
+    await game.press("ArrowRight");
+    await expectScreen(game, (s) => s.text(25, 9, 1) === ">", "the hero back to the right");
+    assert.equal(await page.evaluate(() => window.morvel.games), 1, "the same game all along");
+    assert.deepEqual(dialogs, []);
+
+    // Kept off for the next visit: the title's arrow blinks and the cursor is hidden.
     await page.reload();
     await expectScreen(game, titleShows, "the title after a reload", 5000);
     await expectScreen(game, (s) => !s.contains("->  --START--"), "the arrow blinking off", 2000);

@@ -5,8 +5,9 @@
 //
 // window.term is the widget, for tests and for anyone who embeds the page; window.morvel
 // is the host: bytesTyped counts the key bytes the widget gave the game, bytesRead those
-// the game has taken (so a test knows when a key was read), and running tells whether a
-// game is on.
+// the game has taken (so a test knows when a key was read), running tells whether a
+// game is on, and games counts the games begun (a change of the "Screen reader" control
+// goes on with the same one).
 //
 // For a screen reader the page has a control, "Screen reader" (kept for the next visit,
 // or morvel.html?screen-reader), that starts the game with --screen-reader, or turns

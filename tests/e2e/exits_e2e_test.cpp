@@ -190,21 +190,12 @@ TEST(Resume, ContinueAloneRetakesTheTerminalAndRepaints) {
   EXPECT_EQ(e2e::Difference(before, game.Take()), "") << game.Screen();
 }
 
-// An interactive shell without start-up files: it gives the game a job of its own,
-// so stopping and resuming work as at a user's prompt.
-e2e::SessionOptions JobControlShell() {
-  e2e::SessionOptions options;
-  options.args = {"--norc", "--noediting", "-i"};
-  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
-  return options;
-}
-
 // Ctrl+Z needs job control, so the game runs under an interactive shell here: the
 // shell gets its own screen and a usable terminal while the game is stopped, `fg`
 // brings the game back in raw mode with a fresh picture, and EXIT then leaves the
 // modes as they were and the shell's screen as it was before the game.
 TEST(Resume, CtrlZThenFgThenExit) {
-  e2e::SessionOptions options = JobControlShell();
+  e2e::SessionOptions options = e2e::JobControlShell();
   options.screenBefore = kUserScreen;
   PtySession shell("/bin/bash", options);
   constexpr int kPromptRow = 5;  // below the user's screen
@@ -306,7 +297,7 @@ TEST(VillageExit, WithoutAlternateScreenSigTermLeavesThePromptBelowThePicture) {
 // Started as a background job the game does not touch the terminal: it stops until
 // `fg` makes it the foreground job, and only then takes raw mode and draws.
 TEST(Resume, StartedInTheBackgroundWaitsForFg) {
-  PtySession shell("/bin/bash", JobControlShell());
+  PtySession shell("/bin/bash", e2e::JobControlShell());
   ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
   const struct termios atPrompt = shell.Modes();
 
@@ -328,7 +319,7 @@ TEST(Resume, StartedInTheBackgroundWaitsForFg) {
 // A background job that cannot be stopped (SIGTTOU ignored) would take the terminal
 // from the shell in the foreground: it refuses instead and leaves the modes alone.
 TEST(Resume, BackgroundJobThatCannotStopRefuses) {
-  PtySession shell("/bin/bash", JobControlShell());
+  PtySession shell("/bin/bash", e2e::JobControlShell());
   ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
   const struct termios atPrompt = shell.Modes();
 

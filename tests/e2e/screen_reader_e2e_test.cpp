@@ -252,10 +252,7 @@ TEST(ScreenReaderEndToEnd, TheCursorColourIsSetWhereTerminfoHasItAndResetOnEvery
 // Ctrl+Z under a shell with job control (as at a user's prompt): the terminal's own
 // cursor colour comes back while the game is stopped, and fg sets the grey again.
 TEST(ScreenReaderEndToEnd, ASuspendGivesTheCursorItsColourBackAndTheResumeSetsItAgain) {
-  e2e::SessionOptions options;
-  options.args = {"--norc", "--noediting", "-i"};
-  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
-  PtySession shell("/bin/bash", options);
+  PtySession shell("/bin/bash", e2e::JobControlShell());
   ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
   shell.Send(std::string("'") + MORVEL_BINARY + "' --screen-reader\r");
   ASSERT_TRUE(shell.WaitForText(14, 13, "--EX IT--", 5s)) << shell.Screen();

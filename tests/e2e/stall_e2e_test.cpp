@@ -110,10 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Title, StalledReader, ::testing::ValuesIn(kStallCases),
 // Under a shell with job control a suspend does stop the game: it gives the terminal
 // back whole before it stops, so the shell's report lands on its own screen intact.
 TEST(StalledReaderUnderAShell, ASuspendStopsTheGameWithinASecondAndGivesTheTerminalBackWhole) {
-  e2e::SessionOptions options;
-  options.args = {"--norc", "--noediting", "-i"};
-  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
-  PtySession shell("/bin/bash", options);
+  PtySession shell("/bin/bash", e2e::JobControlShell());
   ASSERT_TRUE(shell.WaitForText(0, 0, "$ ", 5s)) << shell.Screen();
   shell.Send(std::string("'") + MORVEL_BINARY + "'\r");
   ASSERT_TRUE(shell.WaitForText(4, 1, kTitleTop, 5s)) << shell.Screen();

@@ -69,15 +69,17 @@ export async function launch() {
   return browser;
 }
 
-// Opens the game's page (file:// unless told another address) and waits until its
-// terminal shows the title. Errors of the page fail the test that looks at them.
-export async function openGame(browser, url = PAGE_URL) {
+// Opens the game's page (file:// unless told another address), in `viewport` when one
+// is given (a phone's, say), and waits until its terminal shows the title. Errors of
+// the page fail the test that looks at them.
+export async function openGame(browser, url = PAGE_URL, viewport = undefined) {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(message.text());
   });
+  if (viewport) await page.setViewport(viewport);
   await page.goto(url);
   await page.waitForFunction(() => window.term !== undefined && window.morvel !== undefined);
   return { page, errors };

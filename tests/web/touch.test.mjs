@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { launch, PAGE_URL } from "./browser.mjs";
+import { launch, openGame, PAGE_URL } from "./browser.mjs";
 import { GamePage } from "./game_page.mjs";
 import {
   COLUMNS,
@@ -42,15 +42,7 @@ const promptShows = (s) => s.text(0, 2, 20) === "(within 8 letters) :";
 const startChosen = (s) => s.text(10, 10, 13) === "->  --START--";
 
 async function open(browser, viewport) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
-  });
-  await page.setViewport(viewport);
-  await page.goto(PAGE_URL);
-  await page.waitForFunction(() => window.term !== undefined && window.morvel !== undefined);
+  const { page, errors } = await openGame(browser, PAGE_URL, viewport);
   return { page, errors, game: new GamePage(page) };
 }
 

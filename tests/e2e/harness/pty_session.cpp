@@ -434,6 +434,13 @@ char ProcessState(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
+SessionOptions JobControlShell() {
+  SessionOptions options;
+  options.args = {"--norc", "--noediting", "-i"};
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null", "PROMPT_COMMAND"};
+  return options;
+}
+
 long long IoCounter(pid_t pid, std::string_view label) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
   std::string name;

@@ -71,6 +71,11 @@ struct SessionOptions {
   bool stdoutToOtherTerminal = false;
 };
 
+// For bash: an interactive shell without start-up files, prompt "$ ", no history. It
+// gives a game it starts a job of its own, so stopping and resuming work as at a
+// user's prompt.
+SessionOptions JobControlShell();
+
 class PtySession {
  public:
   explicit PtySession(const std::string& program, SessionOptions options = {});

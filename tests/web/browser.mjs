@@ -69,6 +69,29 @@ export async function launch() {
   return browser;
 }
 
+// Debian's Firefox ESR, headless, through the same driver (WebDriver BiDi), with a
+// profile of its own; FIREFOX names another one. Removed again by close().
+export async function launchFirefox() {
+  if (!existsSync(PAGE_PATH)) throw new Error(`${PAGE_PATH} is missing: run make web`);
+  const profile = mkdtempSync(join(tmpdir(), "morvel-firefox-"));
+  const browser = await puppeteer.launch({
+    browser: "firefox",
+    executablePath: process.env.FIREFOX ?? "/usr/bin/firefox-esr",
+    headless: true,
+    args: ["--profile", profile],
+    defaultViewport: WINDOW,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  return browser;
+}
+
 // Opens the game's page (file:// unless told another address), in `viewport` when one
 // is given (a phone's, say), and waits until its terminal shows the title. Errors of
 // the page fail the test that looks at them.

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // rows and then only each row's changed stretch, a new size or a small window as on
 // a byte terminal; key records as the console reports them become the game's keys,
 // through the same TranslateKey and line editor as decoded terminal bytes.
-#include "console/cell_console.h"
+#include "console/windows/cell_console.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/console_testing.h"
-#include "console/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "support/scripted_terminal.h"
 
 namespace {

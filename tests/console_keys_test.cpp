@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 

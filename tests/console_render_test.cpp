@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/code_page.h"
 #include "console/console.h"
 #include "console/console_testing.h"
-#include "console/renderer.h"
+#include "console/posix/terminfo.h"
+#include "console/render/code_page.h"
+#include "console/render/renderer.h"
 #include "console/screen_buffer.h"
-#include "console/terminfo.h"
 #include "front/front.h"
 #include "harness/emulator.h"
 #include "harness/utf8.h"

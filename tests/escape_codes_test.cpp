@@ -1,7 +1,7 @@
 // The escape encoder's exact bytes: each table row is an encoder's input and the
 // bytes it must write. The renderer's own tests check pictures, not bytes; this is the
 // one place a byte changes a result, and each row names the rule that picks it.
-#include "console/escape_codes.h"
+#include "console/render/escape_codes.h"
 
 #include <gtest/gtest.h>
 

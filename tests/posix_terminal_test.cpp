@@ -3,7 +3,7 @@
 // process on one pty; and the entry point's safety net, whose cases (a game that
 // throws, calls std::terminate or crashes still gives the terminal back before the
 // process ends) each run in a child process on a pseudo-terminal of its own.
-#include "console/posix_terminal.h"
+#include "console/posix/posix_terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/posix_signals.h"
+#include "console/posix/posix_signals.h"
 #include "console/run_game.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The page around the game: the terminal widget, sized to the window, the host the
-// game's terminal (src/console/web_terminal.cpp) talks to, and the game's keys as
+// game's terminal (src/console/web/web_terminal.cpp) talks to, and the game's keys as
 // buttons for a touch screen. build-page.mjs puts the widget's code in place of the
 // import and inlines all of it into morvel.html.
 //

@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-#include "console/cell_console.h"
-#include "console/code_page.h"
 #include "console/console_testing.h"
 #include "console/digits.h"
-#include "console/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "console/notice.h"
 #include "console/process_host.h"
-#include "console/renderer.h"
+#include "console/render/code_page.h"
+#include "console/render/renderer.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
+#include "console/windows/cell_console.h"
 
 namespace console {
 

@@ -6,16 +6,16 @@
 // pseudo-terminal, whose console wine makes of the terminal.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include "console/windows_console.h"
+#include "console/windows/windows_console.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
-#include "console/cell_console.h"
 #include "console/process_host.h"
 #include "console/screen_buffer.h"
+#include "console/windows/cell_console.h"
 
 namespace {
 

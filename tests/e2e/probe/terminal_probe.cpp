@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/posix_terminal.h"
+#include "console/posix/posix_terminal.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 64;

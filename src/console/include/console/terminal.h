@@ -3,7 +3,7 @@
 // gives: time, waits, the window's size, a repaint due, the end of the process. The
 // picture and the keys then travel one of two ways: a byte terminal (Terminal) takes
 // the renderer's escape sequences and sends the bytes of key presses for the key
-// decoder; a cell console (the Windows console, console/cell_console.h) takes the
+// decoder; a cell console (the Windows console, console/windows/cell_console.h) takes the
 // screen model's cells and delivers key records of its own. The process's own host is
 // the one its platform links (console/process_host.h): the POSIX terminal or the
 // page's, both byte terminals, or the Windows console; ScriptedTerminal (tests/support)

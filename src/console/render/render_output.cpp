@@ -4,7 +4,7 @@
 // step sends before its glyphs: the cursor's move and the colours.
 #include <cstring>
 
-#include "console/render_flush.h"
+#include "console/render/render_flush.h"
 
 namespace console::render {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "console/code_page.h"
-#include "console/render_flush.h"
+#include "console/render/code_page.h"
+#include "console/render/render_flush.h"
 
 namespace console::render {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/posix/terminfo.h"
 #include "console/terminal.h"
-#include "console/terminfo.h"
 
 namespace console {
 

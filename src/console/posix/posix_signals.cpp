@@ -1,7 +1,7 @@
 // The POSIX terminal's signals: which ones the game takes, the pipe their handlers
 // write into, the crash handlers, and the way to die or stop by a signal as the shell
 // expects.
-#include "console/posix_signals.h"
+#include "console/posix/posix_signals.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/code_page.h"
-#include "console/render_flush.h"
+#include "console/render/code_page.h"
+#include "console/render/render_flush.h"
 
 namespace console::render {
 

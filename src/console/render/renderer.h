@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/escape_codes.h"
+#include "console/render/escape_codes.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 

@@ -1,6 +1,6 @@
 // Kept apart because term.h defines macros with common names (columns, lines, ...)
 // that no other file of the layer should see.
-#include "console/terminfo.h"
+#include "console/posix/terminfo.h"
 
 #include <curses.h>
 #include <fcntl.h>

@@ -11,7 +11,7 @@
 // stopped and joined before anything is given back, so nothing of the game reads on.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include "console/windows_console.h"
+#include "console/windows/windows_console.h"
 
 #include <windows.h>
 
@@ -21,10 +21,10 @@
 #include <cstdlib>
 #include <exception>
 
-#include "console/code_page.h"
 #include "console/exit_status.h"
-#include "console/key_queue.h"
+#include "console/keys/key_queue.h"
 #include "console/process_host.h"
+#include "console/render/code_page.h"
 
 namespace console {
 namespace {

@@ -1,9 +1,9 @@
-#include "console/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 #include <array>
 #include <cstddef>
 
-#include "console/code_page.h"
+#include "console/render/code_page.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/escape_codes.h"
+#include "console/render/escape_codes.h"
 
 #include "console/digits.h"
 

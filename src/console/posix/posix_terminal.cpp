@@ -3,7 +3,7 @@
 // next to the terminal and act on the signal in the game's own flow, where any call is
 // safe. Only the crash handlers act inside the handler, with async-signal-safe calls
 // alone: they give the terminal back through GiveBackInCrash.
-#include "console/posix_terminal.h"
+#include "console/posix/posix_terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -22,10 +22,10 @@
 
 #include "console/digits.h"
 #include "console/exit_status.h"
-#include "console/posix_signals.h"
+#include "console/posix/posix_signals.h"
+#include "console/posix/terminfo.h"
 #include "console/process_host.h"
 #include "console/restore_text.h"
-#include "console/terminfo.h"
 
 namespace console {
 namespace {

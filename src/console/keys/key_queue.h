@@ -3,7 +3,7 @@
 // console's records between its reader thread and the game (under its lock).
 #pragma once
 
-#include "console/key_record.h"
+#include "console/keys/key_record.h"
 
 namespace console {
 

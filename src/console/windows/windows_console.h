@@ -6,7 +6,7 @@
 // any thread.
 #pragma once
 
-#include "console/cell_console.h"
+#include "console/windows/cell_console.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/code_page.h"
+#include "console/render/code_page.h"
 
 namespace console {
 

@@ -1,13 +1,13 @@
 // The portable half of the cell console's way: key records from the console's key
 // events, and the flush that hands the console the rows that changed.
-#include "console/cell_console.h"
+#include "console/windows/cell_console.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "console/code_page.h"
 #include "console/notice.h"
+#include "console/render/code_page.h"
 
 namespace console {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "console/key_record.h"
+#include "console/keys/key_record.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 

@@ -1,10 +1,10 @@
-#include "console/renderer.h"
+#include "console/render/renderer.h"
 
 #include <algorithm>
 
-#include "console/escape_codes.h"
 #include "console/notice.h"
-#include "console/render_flush.h"
+#include "console/render/escape_codes.h"
+#include "console/render/render_flush.h"
 
 namespace console {
 

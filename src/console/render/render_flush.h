@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/escape_codes.h"
-#include "console/renderer.h"
+#include "console/render/escape_codes.h"
+#include "console/render/renderer.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 

@@ -54,8 +54,8 @@ struct Layer {
   bool gatheringWords = false;
   char words[kWordsCapacity] = {};
   std::size_t wordsLength = 0;
-  // The window size whose small-window notice was last said ({0, 0}: none is up).
-  WindowSize noticeSaid{0, 0};
+  // The window size whose small-window notice was last said.
+  NoticeUp noticeSaid;
   // The focus the game last set, kept with the screen reader off too, so that turning
   // it on during a game finds the cursor's place at once, not at the game's next
   // SetFocus, which on a screen at rest comes only after a key. -1: none since the
@@ -155,15 +155,11 @@ void GatherWords(const char* text) {
 
 // The small-window notice in words, once for each size it names.
 void SayNotice() {
-  const bool tooSmall = layer.window.columns < kNoticeColumns || layer.window.rows < kNoticeRows;
-  if (!tooSmall) {
-    layer.noticeSaid = WindowSize{0, 0};
+  if (!WindowTooSmall(layer.window)) {
+    layer.noticeSaid.Take();
     return;
   }
-  if (layer.noticeSaid.columns == layer.window.columns &&
-      layer.noticeSaid.rows == layer.window.rows)
-    return;
-  layer.noticeSaid = layer.window;
+  if (!layer.noticeSaid.Put(layer.window)) return;
   char text[kWordsCapacity];
   const std::size_t length = NoticeText(layer.window, text);
   for (std::size_t i = 0; i < length; ++i) {

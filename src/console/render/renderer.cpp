@@ -55,42 +55,35 @@ void ClearTerminal(Flush& f) {
 void ShowNotice(Flush& f) {
   KnownTerminal& known = f.known;
   const WindowSize window = f.window;
-  if (known.noticeShown && known.noticeSize.columns == window.columns &&
-      known.noticeSize.rows == window.rows) {
-    return;
-  }
+  if (!known.notice.Put(window)) return;
   ClearTerminal(f);
   SetAttribute(f, kStartAttribute);
   char text[kNoticeRoom];
   const std::size_t len = NoticeText(window, text);
   const std::size_t width = window.columns;
-  std::size_t at = 0;
-  const int rows = std::min<int>(window.rows, kMaxRows);
   // Where the clear was in the console's black, only the notice's words are left to
   // write; elsewhere every blank of the window is painted black too.
   const bool clearedBlack = f.draft.capabilities.backColourErase;
   Pen& pen = known.pen;
-  for (int row = 0; row < rows; ++row) {
-    while (at < len && text[at] == ' ') ++at;
-    const std::size_t line = at < len ? NoticeLine(text, len, at, width) : 0;
-    if (line > 0) pen.lowestRow = std::max(pen.lowestRow, row);
-    const std::size_t written = clearedBlack ? line : width;
-    if (written > 0) MoveTo(f, 0, row);
-    for (std::size_t column = 0; column < written; ++column) {
-      const char c = column < line && text[at + column] != kKeepTogether ? text[at + column] : ' ';
-      Append(f, &c, 1);
-    }
-    at += line;
-    if (written == width) {
-      // Pending wrap after the last column: where the cursor is depends on the terminal.
-      pen.column = -1;
-      pen.row = -1;
-    } else if (written > 0) {
-      pen.column = static_cast<int>(written);
-    }
-  }
-  known.noticeShown = true;
-  known.noticeSize = window;
+  WrapNotice(text, len, std::min<int>(window.rows, kMaxRows), width,
+             [&](int row, const char* line, std::size_t count) {
+               if (count > 0) pen.lowestRow = std::max(pen.lowestRow, row);
+               const std::size_t written = clearedBlack ? count : width;
+               if (written > 0) MoveTo(f, 0, row);
+               for (std::size_t column = 0; column < written; ++column) {
+                 const char c =
+                     column < count && line[column] != kKeepTogether ? line[column] : ' ';
+                 Append(f, &c, 1);
+               }
+               if (written == width) {
+                 // Pending wrap after the last column: where the cursor is depends on
+                 // the terminal.
+                 pen.column = -1;
+                 pen.row = -1;
+               } else if (written > 0) {
+                 pen.column = static_cast<int>(written);
+               }
+             });
   known.clearFirst = true;  // the picture comes back on a clean terminal
 }
 
@@ -114,7 +107,7 @@ int ChangedRows(const Flush& f) {
 // stays where the drawing left it: the next flush starts from there).
 void DrawPicture(Flush& f, bool cursorWanted, bool fullRepaint) {
   KnownTerminal& known = f.known;
-  known.noticeShown = false;
+  known.notice.Take();
   const bool cleared = known.clearFirst;
   if (known.clearFirst) {
     ClearTerminal(f);
@@ -162,7 +155,7 @@ void EndFlush(Flush& f, bool cursorWanted) {
 void ForgetTerminal(Renderer& renderer) {
   KnownTerminal& known = renderer.known;
   known.clearFirst = true;
-  known.noticeShown = false;
+  known.notice.Take();
   known.pen.column = -1;
   known.pen.row = -1;
   known.pen.attribute = -1;
@@ -183,7 +176,7 @@ void FlushScreen(Renderer& renderer, const ScreenBuffer& screen, Terminal& termi
           window,
           std::min<int>(screen.rows, window.rows),
           std::min<int>(screen.columns, window.columns)};
-  const bool tooSmall = window.columns < kNoticeColumns || window.rows < kNoticeRows;
+  const bool tooSmall = WindowTooSmall(window);
   const bool cursorWanted = screen.cursorVisible && !tooSmall;
   if (!cursorWanted && f.known.cursorShown != 0) {
     // Out of sight before anything is drawn.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/notice.h"
 #include "console/render/escape_codes.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
@@ -53,13 +54,12 @@ struct Pen {
 struct KnownTerminal {
   explicit constexpr KnownTerminal(Cell (*rows)[kMaxColumns]) : sent(rows) {}
 
-  Cell (*sent)[kMaxColumns];    // the storage's rows
-  Pen pen;                      // the cursor, the colours, the lowest row drawn
-  int cursorShown = -1;         // 1 shown, 0 hidden, -1 unknown
-  bool clearFirst = true;       // the next flush starts by clearing the terminal
-  bool noticeShown = false;     // the "too small" notice is up instead of the picture
-  WindowSize noticeSize{0, 0};  // the window size the notice names
-  int exitRow = -1;             // last row given to Terminal::SetExitRow (-1 none)
+  Cell (*sent)[kMaxColumns];  // the storage's rows
+  Pen pen;                    // the cursor, the colours, the lowest row drawn
+  int cursorShown = -1;       // 1 shown, 0 hidden, -1 unknown
+  bool clearFirst = true;     // the next flush starts by clearing the terminal
+  NoticeUp notice;            // the "too small" notice is up instead of the picture
+  int exitRow = -1;           // last row given to Terminal::SetExitRow (-1 none)
 };
 
 // The flush under construction: each flush starts a new one.

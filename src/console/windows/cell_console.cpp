@@ -60,29 +60,20 @@ bool IsKeypadDigit(std::uint16_t virtualKeyCode, std::uint32_t controlKeyState) 
 // The window cannot show the game: the notice, wrapped to the window, on the
 // console's black over the whole window. Sent once for each size.
 void ShowNotice(CellPresenter& p, CellConsole& console, WindowSize window) {
-  if (p.noticeShown && p.noticeSize.columns == window.columns && p.noticeSize.rows == window.rows) {
-    return;
-  }
-  char text[96];
+  if (!p.notice.Put(window)) return;
+  char text[kNoticeRoom];
   const std::size_t length = NoticeText(window, text);
   const int columns = std::min<int>(window.columns, kMaxColumns);
-  const int rows = std::min<int>(window.rows, kMaxRows);
   Cell line[kMaxColumns];
-  std::size_t at = 0;
-  for (int row = 0; row < rows; ++row) {
-    while (at < length && text[at] == ' ') ++at;
-    const std::size_t count =
-        at < length ? NoticeLine(text, length, at, static_cast<std::size_t>(columns)) : 0;
-    std::fill(line, line + columns, kBlankCell);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (text[at + i] != kKeepTogether)
-        line[i].character = static_cast<std::uint8_t>(text[at + i]);
-    }
-    console.WriteCells(0, row, line, columns);
-    at += count;
-  }
-  p.noticeShown = true;
-  p.noticeSize = window;
+  WrapNotice(text, length, std::min<int>(window.rows, kMaxRows), static_cast<std::size_t>(columns),
+             [&](int row, const char* words, std::size_t count) {
+               std::fill(line, line + columns, kBlankCell);
+               for (std::size_t i = 0; i < count; ++i) {
+                 if (words[i] != kKeepTogether)
+                   line[i].character = static_cast<std::uint8_t>(words[i]);
+               }
+               console.WriteCells(0, row, line, columns);
+             });
   p.unknown = true;  // the picture comes back whole
 }
 
@@ -128,7 +119,7 @@ KeyRecord KeyRecordOfConsoleKey(std::uint16_t virtualKeyCode, std::uint16_t scan
 
 void ForgetConsole(CellPresenter& presenter) {
   presenter.unknown = true;
-  presenter.noticeShown = false;
+  presenter.notice.Take();
   presenter.cursorColumn = -1;
   presenter.cursorRow = -1;
   presenter.cursorShown = -1;
@@ -136,12 +127,12 @@ void ForgetConsole(CellPresenter& presenter) {
 
 void PresentCells(CellPresenter& p, const ScreenBuffer& screen, CellConsole& console,
                   WindowSize window) {
-  if (window.columns < kNoticeColumns || window.rows < kNoticeRows) {
+  if (WindowTooSmall(window)) {
     ShowNotice(p, console, window);
     Cursor(p, console, 0, 0, false);
     return;
   }
-  p.noticeShown = false;
+  p.notice.Take();
   const int rows = std::min({screen.rows, static_cast<int>(window.rows), kMaxRows});
   const int columns = std::min({screen.columns, static_cast<int>(window.columns), kMaxColumns});
   const std::size_t rowBytes = sizeof(Cell) * static_cast<std::size_t>(columns);

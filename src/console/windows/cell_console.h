@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "console/keys/key_record.h"
+#include "console/notice.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 
@@ -61,10 +62,9 @@ struct CellConsoleStorage {
 struct CellPresenter {
   explicit constexpr CellPresenter(CellConsoleStorage& storage) : shown(storage.shown) {}
 
-  Cell (*shown)[kMaxColumns];   // the storage's rows
-  bool unknown = true;          // what the console shows is unknown: send every row
-  bool noticeShown = false;     // the "too small" notice is up instead of the picture
-  WindowSize noticeSize{0, 0};  // the window size the notice names
+  Cell (*shown)[kMaxColumns];  // the storage's rows
+  bool unknown = true;         // what the console shows is unknown: send every row
+  NoticeUp notice;             // the "too small" notice is up instead of the picture
   // The console's cursor as last placed (-1 unknown).
   int cursorColumn = -1;
   int cursorRow = -1;

@@ -11,42 +11,41 @@
 
 namespace {
 
-// The command line and the keys of every screen, the same on every platform; each
-// help text adds the keys that end the game and where to read more.
-#define MORVEL_USAGE                                                                \
-  "Usage: morvel [--screen-reader | --help | --version]\n"                          \
-  "\n"                                                                              \
-  "  --screen-reader  keeps the cursor on what has the focus, for screen readers\n" \
-  "\n"
-#define MORVEL_SCREEN_KEYS                                                             \
-  "Keys:\n"                                                                            \
-  "  title      Up, Down choose START or EXIT; Z confirms\n"                           \
-  "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\n"     \
-  "  stories    Enter continues\n"                                                     \
-  "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\n" \
-  "  battle     arrow keys move the arrow between the four actions; Z acts\n"          \
-  "  messages   one ending in \"> z <\" waits for any key\n"
-
+// The lines of the help text that differ by platform: the first, which names the
+// console, the keys that work anywhere and where to read more. The Windows console
+// has no suspend (Ctrl+Z is Z with Ctrl held) and no manual pages.
 #if defined(_WIN32)
-// The Windows console has no suspend (Ctrl+Z is Z with Ctrl held) and no manual pages.
-constexpr char kUsage[] =
-    "morvel: a small role-playing game for the Windows console.\n"
-    "\n" MORVEL_USAGE MORVEL_SCREEN_KEYS
-    "  anywhere   Ctrl+C or Ctrl+Break ends the game\n"
-    "Z is the key marked Z, whatever the keyboard's layout.\n"
-    "\n"
-    "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\n"
-    "it as: winpty morvel.exe\n"
-    "\n"
-    "See the README for the whole story.\n";
+#define MORVEL_FIRST_LINE "morvel: a small role-playing game for the Windows console.\n"
+#define MORVEL_KEYS_ANYWHERE                          \
+  "  anywhere   Ctrl+C or Ctrl+Break ends the game\n" \
+  "Z is the key marked Z, whatever the keyboard's layout.\n"
+#define MORVEL_READ_MORE                                                            \
+  "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\n" \
+  "it as: winpty morvel.exe\n"                                                      \
+  "\n"                                                                              \
+  "See the README for the whole story.\n"
 #else
-constexpr char kUsage[] =
-    "morvel: a small role-playing game for the text terminal.\n"
-    "\n" MORVEL_USAGE MORVEL_SCREEN_KEYS
-    "  anywhere   Ctrl+C ends the game, Ctrl+Z suspends it (fg brings it back)\n"
-    "\n"
-    "See man morvel for the whole story.\n";
+#define MORVEL_FIRST_LINE "morvel: a small role-playing game for the text terminal.\n"
+#define MORVEL_KEYS_ANYWHERE \
+  "  anywhere   Ctrl+C ends the game, Ctrl+Z suspends it (fg brings it back)\n"
+#define MORVEL_READ_MORE "See man morvel for the whole story.\n"
 #endif
+
+// The command line and the keys of every screen are the same on every platform.
+constexpr char kUsage[] = MORVEL_FIRST_LINE
+    "\n"
+    "Usage: morvel [--screen-reader | --help | --version]\n"
+    "\n"
+    "  --screen-reader  keeps the cursor on what has the focus, for screen readers\n"
+    "\n"
+    "Keys:\n"
+    "  title      Up, Down choose START or EXIT; Z confirms\n"
+    "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\n"
+    "  stories    Enter continues\n"
+    "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\n"
+    "  battle     arrow keys move the arrow between the four actions; Z acts\n"
+    "  messages   one ending in \"> z <\" waits for any key\n" MORVEL_KEYS_ANYWHERE
+    "\n" MORVEL_READ_MORE;
 
 // A wrong argument ends the process as an unusable terminal does: the game has not
 // started, and a script sees the same status. So does a help or version text that

@@ -28,11 +28,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "emulator.h"
 #include "fewest_bytes.h"
 #include "harness/pty_session.h"
+#include "harness/route.h"
 #include "ncurses_replay.h"
 #include "recorder.h"
 
@@ -45,10 +47,14 @@ constexpr int kIdleMs = 3000;
 constexpr int kForestSteps = 100;
 constexpr int kTitlePauseMs = 17;
 
-constexpr const char* kUp = "\x1b[A";
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kRight = "\x1b[C";
-constexpr const char* kLeft = "\x1b[D";
+using e2e::route::kDown;
+using e2e::route::kForestDoor;
+using e2e::route::kForestMiddleDoor;
+using e2e::route::kLeft;
+using e2e::route::kRight;
+using e2e::route::kStartUpPresses;
+using e2e::route::kUp;
+using e2e::route::kVillageStart;
 
 struct Span {
   Probe begin;
@@ -121,19 +127,21 @@ class Player {
     Measure("village, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
 
     // The first five presses only wind up the start-up counter; none moves.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kStartUpPresses; ++i) {
       r_.Send(kRight);
       r_.PumpFor(45);
     }
-    Expect(HeroColumn() == 25, "the hero moved during the start-up presses");
+    Expect(HeroColumn() == kVillageStart, "the hero moved during the start-up presses");
     Measure("village, 23 steps", 1, [&] {
-      while (HeroColumn() < 48) Step(kRight, false);
+      while (HeroColumn() < kForestDoor) Step(kRight, false);
     });
 
     Moment("village to forest (Up on the door)", [&] {
       r_.Send(kUp);
-      Expect(r_.WaitFor([&] { return s_.Text(26, 3, 1) == "@" && HeroColumn() == 29; }, 2000),
-             "forest 1 did not appear");
+      Expect(
+          r_.WaitFor([&] { return s_.Text(26, 3, 1) == "@" && HeroColumn() == kForestMiddleDoor; },
+                     2000),
+          "forest 1 did not appear");
     });
     Measure("forest, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
 
@@ -225,7 +233,7 @@ class Player {
 
   // One press that moves the hero (or starts a battle); when `timed`, from a varied
   // moment of the frame, and its latency is kept.
-  void Step(const char* key, bool timed) {
+  void Step(std::string_view key, bool timed) {
     const int before = HeroColumn();
     r_.PumpFor(timed ? jitter_.NextMs(40) : 5);
     const std::int64_t sent = r_.Send(key);
@@ -254,7 +262,7 @@ class Player {
   void Select(int action) {
     while (cursor_ != action) {
       int next = cursor_;
-      const char* key = nullptr;
+      std::string_view key;
       if (ArrowRow(cursor_) != ArrowRow(action)) {
         key = ArrowRow(action) > ArrowRow(cursor_) ? kDown : kUp;
         next = (cursor_ + 2) % 4;

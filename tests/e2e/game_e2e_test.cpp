@@ -14,54 +14,19 @@
 #include <string_view>
 
 #include "harness/pty_session.h"
+#include "harness/route.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using e2e::PtySession;
 
-constexpr std::string_view kUp = "\x1b[A";
-constexpr std::string_view kDown = "\x1b[B";
-constexpr std::string_view kRight = "\x1b[C";
-constexpr std::string_view kZ = "z";
-
-constexpr const char* kName = "Kim";
-constexpr const char* kStatsFirst = "      Lv: 1     Atk: 15     Def: 3";
-constexpr const char* kStatsSecond = "     Exp: 0     To Level up: 5";
-constexpr const char* kHelp =
-    "left & right to move, UP to enter another map, Z to select and make action. ";
-
-constexpr int kHeadRow = 9;
-constexpr int kBodyRow = 10;
-constexpr int kVillageStart = 25;
-constexpr int kForestDoor = 48;
-constexpr int kForestMiddleDoor = 29;
-
-// Light green for the forest, light magenta for the hero; dark red behind HP cells,
-// light blue behind filled mana cells.
-constexpr int kForestColour = 10;
-constexpr int kHeroColour = 13;
-constexpr int kHpCell = 1;
-constexpr int kManaCell = 12;
-
-std::string Padded(std::string_view text, int columns = 120) {
-  std::string row(text);
-  row.resize(static_cast<std::size_t>(columns), ' ');
-  return row;
-}
+using namespace e2e::route;
 
 // Sends one key and waits until the game has read it.
 ::testing::AssertionResult Press(PtySession& game, std::string_view key) {
   if (game.SendAndAwaitRead(key)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the game did not read the key\n" << game.Screen();
-}
-
-// The hero stands on `column` facing `facing`, and nowhere else on the ground row.
-bool HeroAt(const PtySession& game, int column, char facing = '>') {
-  const std::string body = game.Row(kBodyRow);
-  return game.Text(column, kHeadRow, 1) == std::string(1, facing) &&
-         body.find('A') == static_cast<std::size_t>(column) &&
-         body.find('A', static_cast<std::size_t>(column) + 1) == std::string::npos;
 }
 
 ::testing::AssertionResult WaitForHero(PtySession& game, int column, char facing = '>') {
@@ -70,11 +35,6 @@ bool HeroAt(const PtySession& game, int column, char facing = '>') {
   }
   return ::testing::AssertionFailure() << "the hero is not on column " << column << "\n"
                                        << game.Screen();
-}
-
-// Forest screen 1: the trees, one depth mark, nothing after it on row 3.
-bool InForest1(const PtySession& game) {
-  return game.Text(12, 3, 4) == "mmmm" && game.Text(26, 3, 94) == Padded("@", 94);
 }
 
 // Cells of `row` from `first` to `last` whose background is `colour`.
@@ -103,7 +63,8 @@ void StartInVillage(PtySession& game) {
   EXPECT_EQ(game.Text(0, 3, 28), "You are in Village of Losers");
   game.Send("\r");
 
-  ASSERT_TRUE(game.WaitFor([&] { return game.Row(14) == Padded(kHelp); }, 3s)) << game.Screen();
+  ASSERT_TRUE(game.WaitFor([&] { return game.Row(kHelpRow) == Padded(kHelp); }, 3s))
+      << game.Screen();
   EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
   EXPECT_EQ(game.Row(13), Padded(kStatsSecond));
   EXPECT_EQ(game.Text(38, 4, 11), "To forest |");
@@ -124,15 +85,14 @@ void WalkToTheForest(PtySession& game, int column) {
 
 // From the village's start column to the forest door, then Up into Forest 1.
 void WalkIntoForest(PtySession& game) {
-  // A new game's first five presses only get the hero going.
-  for (int press = 0; press < 5; ++press) ASSERT_TRUE(Press(game, kRight));
+  for (int press = 0; press < kStartUpPresses; ++press) ASSERT_TRUE(Press(game, kRight));
   ASSERT_NO_FATAL_FAILURE(WalkToTheForest(game, kVillageStart));
 }
 
 // From Forest 1's middle door to the first battle of a new game: walking in the
 // village drew nothing, so the forest's fifth move meets the Slime.
 void WalkIntoFirstBattle(PtySession& game) {
-  for (int column = kForestMiddleDoor + 1; column < kForestMiddleDoor + 5; ++column) {
+  for (int column = kForestMiddleDoor + 1; column < kFirstBattleColumn; ++column) {
     ASSERT_TRUE(Press(game, kRight));
     ASSERT_TRUE(WaitForHero(game, column));
     ASSERT_TRUE(InForest1(game)) << game.Screen();
@@ -185,7 +145,7 @@ TEST(GameEndToEnd, VillageToForestAndBackThenTheFirstBattle) {
   ASSERT_NO_FATAL_FAILURE(StartInVillage(game));
   ASSERT_NO_FATAL_FAILURE(WalkIntoForest(game));
 
-  EXPECT_EQ(game.Row(14), Padded("")) << "the help line stays beside the forest";
+  EXPECT_EQ(game.Row(kHelpRow), Padded("")) << "the help line stays beside the forest";
   EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
   EXPECT_EQ(game.Row(13), Padded(kStatsSecond));
   for (int column : {12, 13, 14, 15}) {
@@ -202,7 +162,7 @@ TEST(GameEndToEnd, VillageToForestAndBackThenTheFirstBattle) {
   // The middle door leads back; the village keeps the hero on that door's column.
   ASSERT_TRUE(Press(game, kUp));
   ASSERT_TRUE(game.WaitFor(
-      [&] { return game.Row(14) == Padded(kHelp) && HeroAt(game, kForestMiddleDoor); }, 3s))
+      [&] { return game.Row(kHelpRow) == Padded(kHelp) && HeroAt(game, kForestMiddleDoor); }, 3s))
       << game.Screen();
   EXPECT_EQ(game.Text(38, 4, 11), "To forest |");
   EXPECT_EQ(game.Text(26, 3, 94), Padded("", 94)) << "a depth mark left in the village";
@@ -218,14 +178,12 @@ TEST(GameEndToEnd, VillageToForestAndBackThenTheFirstBattle) {
   EXPECT_EQ(CellsWithBackground(game, 8, 23, 27, kManaCell), 5) << "five mana cells";
 
   // Tackle: 15 attack against the Slime's 10 defense, then its 10 against our 3.
-  constexpr const char* kMessage = "You cause 5 damage to the enemy.  > z <";
   ASSERT_TRUE(Press(game, kZ));
-  ASSERT_TRUE(game.WaitForText(0, 11, kMessage, 3s)) << game.Screen();
+  ASSERT_TRUE(game.WaitForText(0, 11, kTackled, 3s)) << game.Screen();
   EXPECT_EQ(CellsWithBackground(game, 4, 35, 44, kHpCell), 9) << "the Slime at 195 of 200";
-  ASSERT_NO_FATAL_FAILURE(RepaintWhileTheMessageWaits(game, kMessage));
+  ASSERT_NO_FATAL_FAILURE(RepaintWhileTheMessageWaits(game, kTackled));
   ASSERT_TRUE(Press(game, kZ));
-  ASSERT_TRUE(game.WaitForText(0, 11, "Enemy attack you ! cause 7 damage to you. > z <", 3s))
-      << game.Screen();
+  ASSERT_TRUE(game.WaitForText(0, 11, kStruck, 3s)) << game.Screen();
   EXPECT_EQ(CellsWithBackground(game, 7, 18, 27, kHpCell), 9) << "the hero at 193 of 200";
   ASSERT_TRUE(Press(game, kZ));
 
@@ -244,8 +202,7 @@ TEST(GameEndToEnd, VillageToForestAndBackThenTheFirstBattle) {
   ASSERT_TRUE(Press(game, kZ));
 
   // Back in Forest 1 where the battle began, the statistics untouched by a flight.
-  ASSERT_TRUE(
-      game.WaitFor([&] { return InForest1(game) && HeroAt(game, kForestMiddleDoor + 5); }, 3s))
+  ASSERT_TRUE(game.WaitFor([&] { return InForest1(game) && HeroAt(game, kFirstBattleColumn); }, 3s))
       << game.Screen();
   EXPECT_FALSE(game.ScreenContains("Slime")) << game.Screen();
   EXPECT_EQ(game.Row(12), Padded(kStatsFirst));
@@ -300,7 +257,8 @@ TEST(GameEndToEnd, ALightThemedTerminalShowsTheBlackWindowAndTheCursorOnlyForLin
   ASSERT_TRUE(game.WaitForTextAnywhere("(Enter to continue)", 5s)) << game.Screen();
   EXPECT_TRUE(game.WaitFor([&] { return game.CursorVisible(); }, 1s)) << "story";
   game.Send("\r");
-  ASSERT_TRUE(game.WaitFor([&] { return game.Row(14) == Padded(kHelp); }, 3s)) << game.Screen();
+  ASSERT_TRUE(game.WaitFor([&] { return game.Row(kHelpRow) == Padded(kHelp); }, 3s))
+      << game.Screen();
   EXPECT_TRUE(game.WaitFor([&] { return !game.CursorVisible(); }, 1s)) << "village";
   EXPECT_TRUE(BlackWindow(game)) << "village";
 

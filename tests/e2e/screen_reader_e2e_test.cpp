@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "harness/pty_session.h"
+#include "harness/route.h"
 
 namespace {
 
@@ -18,24 +19,12 @@ using namespace std::chrono_literals;
 using e2e::Position;
 using e2e::PtySession;
 
-constexpr std::string_view kUp = "\x1b[A";
-constexpr std::string_view kDown = "\x1b[B";
-constexpr std::string_view kRight = "\x1b[C";
-constexpr std::string_view kLeft = "\x1b[D";
-constexpr std::string_view kZ = "z";
+using namespace e2e::route;
 
 // The cursor colour set to the console's light grey, and the terminal's own back, as
 // xterm-256color's Cs and Cr give them.
 constexpr std::string_view kLightGreyCursor = "\x1b]12;rgb:c0/c0/c0\a";
 constexpr std::string_view kOwnCursorColour = "\x1b]112\a";
-
-constexpr int kHeadRow = 9;
-constexpr int kBodyRow = 10;
-constexpr int kVillageStart = 25;
-constexpr int kForestDoor = 48;
-constexpr int kForestMiddleDoor = 29;
-
-constexpr const char* kHelp = "left & right to move, UP to enter another map";
 
 // Sends one key and waits until the game has read it.
 ::testing::AssertionResult Press(PtySession& game, std::string_view key) {
@@ -126,8 +115,6 @@ int EndOf(const char* message) {
 
 TEST(ScreenReaderEndToEnd, TheCursorStandsOnTheFocusAfterEveryKindOfKeyAndAtRestNothingIsWritten) {
   PtySession game(MORVEL_BINARY, ScreenReader());
-  constexpr const char* kTackled = "You cause 5 damage to the enemy.  > z <";
-  constexpr const char* kStruck = "Enemy attack you ! cause 7 damage to you. > z <";
   constexpr const char* kPurified = "You restore 25% of your health.  > z <";
   constexpr const char* kStruckAgain = "Enemy attack you ! cause 7 damage to you. > z <";
 
@@ -146,7 +133,7 @@ TEST(ScreenReaderEndToEnd, TheCursorStandsOnTheFocusAfterEveryKindOfKeyAndAtRest
       {"name, Backspace", "\x7f", {20, 2}, "Ki ", {22, 2}},
       {"name, a letter", "m", {20, 2}, "Kim", {23, 2}},
       {"name, Enter", "\r", {0, 4}, "Try getting back to your village !!! (Enter", {38, 4}},
-      {"story, Enter", "\r", {0, 14}, kHelp, {kVillageStart, kHeadRow}},
+      {"story, Enter", "\r", {0, kHelpRow}, kHelp, {kVillageStart, kHeadRow}},
   };
   for (const Step& step : naming) ASSERT_NO_FATAL_FAILURE(Play(game, step));
 
@@ -160,7 +147,7 @@ TEST(ScreenReaderEndToEnd, TheCursorStandsOnTheFocusAfterEveryKindOfKeyAndAtRest
   ASSERT_NO_FATAL_FAILURE(WalkRightTo(game, kForestDoor));
   ASSERT_NO_FATAL_FAILURE(
       Play(game, {"village door, Up", kUp, {12, 3}, "mmmm", {kForestMiddleDoor, kHeadRow}}));
-  ASSERT_NO_FATAL_FAILURE(WalkRightTo(game, kForestMiddleDoor + 4));
+  ASSERT_NO_FATAL_FAILURE(WalkRightTo(game, kFirstBattleColumn - 1));
 
   // The fifth move in the forest meets a new game's first enemy; the focus follows
   // the arrow to each action's name, and a message's end while it waits.
@@ -178,7 +165,7 @@ TEST(ScreenReaderEndToEnd, TheCursorStandsOnTheFocusAfterEveryKindOfKeyAndAtRest
       {"report, any key", kZ, {0, 11}, Message(kStruckAgain), {EndOf(kStruckAgain), 11}},
       {"blow, any key", kZ, {0, 11}, "          ", {32, 9}},
       {"battle, Right to Run Away", kRight, {40, 9}, "->", {42, 9}},
-      {"battle, Run Away", kZ, {12, 3}, "mmmm", {kForestMiddleDoor + 5, kHeadRow}},
+      {"battle, Run Away", kZ, {12, 3}, "mmmm", {kFirstBattleColumn, kHeadRow}},
   };
   for (const Step& step : battle) ASSERT_NO_FATAL_FAILURE(Play(game, step));
 

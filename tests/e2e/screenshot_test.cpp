@@ -15,10 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "harness/route.h"
 #include "svg.h"
 
 namespace {
 
+using e2e::route::kBodyRow;
+using e2e::route::kForestMiddleDoor;
+using e2e::route::kHeadRow;
+using e2e::route::kVillageStart;
 using screenshots::Cell;
 using screenshots::kCellHeight;
 using screenshots::kCellWidth;
@@ -252,10 +257,10 @@ TEST(ScreenshotProgram, WritesEachScreenWithItsTextAndColoursAsTheDocsShowIt) {
       {"village", 0, 12, "      Lv: 1     Atk: 15     Def: 3"},
       {"village", 0, 14,
        "left & right to move, UP to enter another map, Z to select and make action."},
-      {"village", 25, 9, ">"},
+      {"village", kVillageStart, kHeadRow, ">"},
       {"forest", 12, 3, "mmmm"},
-      {"forest", 29, 9, ">"},
-      {"forest", 29, 10, "A"},
+      {"forest", kForestMiddleDoor, kHeadRow, ">"},
+      {"forest", kForestMiddleDoor, kBodyRow, "A"},
       {"battle", 4, 2, "|      Slime"},
       {"battle", 4, 7, "| Hero       |          | ->Tackle    HydroPump|"},
       {"battle", 4, 9, "|    \\    | |__| |      |   Purify    Run Away |"},
@@ -269,7 +274,7 @@ TEST(ScreenshotProgram, WritesEachScreenWithItsTextAndColoursAsTheDocsShowIt) {
 
   // The hero light magenta, the forest light green, the village white once the game has set
   // its colour, the battle's hit-point bar and mana cells.
-  EXPECT_EQ(ForegroundAt(shots["village"], 25, 9), kLightMagenta);
+  EXPECT_EQ(ForegroundAt(shots["village"], kVillageStart, kHeadRow), kLightMagenta);
   EXPECT_EQ(ForegroundAt(shots["village"], 27, 6), kWhite);
   EXPECT_EQ(ForegroundAt(shots["forest"], 12, 3), kLightGreen);
   EXPECT_EQ(shots["battle"].background[4 * 120 + 35], kDarkRed) << "enemy hit-point bar";

@@ -9,8 +9,10 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "harness/pty_session.h"
+#include "harness/route.h"
 #include "svg.h"
 
 namespace {
@@ -21,9 +23,7 @@ constexpr int kColumns = 120;
 constexpr int kRows = 18;
 constexpr milliseconds kTimeout{8000};
 
-constexpr const char* kUp = "\x1b[A";
-constexpr const char* kRight = "\x1b[C";
-constexpr const char* kLeft = "\x1b[D";
+using namespace e2e::route;
 
 // The classic PC console palette, in the terminal's colour numbering (1 red, 4 blue), so
 // the pictures show the colours the game's attributes were chosen for.
@@ -105,15 +105,15 @@ class Photographer {
     return false;
   }
 
-  void Send(const char* keys) { game_.Send(keys); }
+  void Send(std::string_view keys) { game_.Send(keys); }
 
   // One key per frame: the next key goes only after the hero's head shows on its column,
   // since a frame takes one key and drops the rest.
-  bool Walk(const char* key, int from, int to, const char* step) {
+  bool Walk(std::string_view key, int from, int to, const char* step) {
     const int direction = to > from ? 1 : -1;
     for (int column = from + direction; column != to + direction; column += direction) {
       game_.Send(key);
-      if (!Expect({column, 9, direction > 0 ? ">" : "<"}, step)) return false;
+      if (!Expect({column, kHeadRow, direction > 0 ? ">" : "<"}, step)) return false;
     }
     return true;
   }
@@ -164,18 +164,22 @@ bool TakeScreenshots(const std::string& binary, const std::string& folder) {
   shots.Send("Hero\r");
   if (!shots.Expect({0, 4, "Try getting back to your village"}, "intro")) return false;
   shots.Send("\r");
-  if (!shots.Shoot("village", {{0, 14, "left & right to move"}, {25, 9, ">"}})) return false;
+  if (!shots.Shoot("village",
+                   {{0, kHelpRow, "left & right to move"}, {kVillageStart, kHeadRow, ">"}}))
+    return false;
 
   // A first press to the left turns the hero and moves him at once, so from then on every
-  // press is a step that shows; then right along the village to its door on column 48.
+  // press is a step that shows; then right along the village to its door.
   shots.Send(kLeft);
-  if (!shots.Expect({24, 9, "<"}, "turning in the village")) return false;
-  if (!shots.Walk(kRight, 24, 48, "walking to the forest door")) return false;
+  if (!shots.Expect({kVillageStart - 1, kHeadRow, "<"}, "turning in the village")) return false;
+  if (!shots.Walk(kRight, kVillageStart - 1, kForestDoor, "walking to the forest door"))
+    return false;
   shots.Send(kUp);
-  if (!shots.Shoot("forest", {{29, 9, ">"}, {12, 3, "mmmm"}})) return false;
+  if (!shots.Shoot("forest", {{kForestMiddleDoor, kHeadRow, ">"}, {12, 3, "mmmm"}})) return false;
 
   // In a new game the fifth step in the forest meets the Slime.
-  if (!shots.Walk(kRight, 29, 33, "walking in the forest")) return false;
+  if (!shots.Walk(kRight, kForestMiddleDoor, kFirstBattleColumn - 1, "walking in the forest"))
+    return false;
   shots.Send(kRight);
   return shots.Shoot("battle", {{11, 2, "Slime"}, {30, 7, "->Tackle"}, {30, 9, "  Purify"}});
 }

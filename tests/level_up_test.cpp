@@ -11,11 +11,13 @@
 #include "front/front.h"
 #include "state/game_state.h"
 #include "support/game_test.h"
+#include "support/hero_stats.h"
 #include "support/keys.h"
 
 namespace {
 
 using testsupport::GameTest;
+using testsupport::StatsAre;
 
 const char kEndingGreeting[] = "Hero, you defeat Loser Grape.";
 
@@ -79,12 +81,8 @@ TEST_F(LevelUpTest, FirstSlimeVictory) {
   state::hero.heroHp = 123;
   Script({keys::kZ, keys::kZ});
   ASSERT_FALSE(RunUntilExhausted(battle::AwardVictory));
-  const state::HeroStats& stats = state::hero.heroStats;
-  EXPECT_EQ(stats.level, 2u);
-  EXPECT_EQ(stats.attack, 20u);
-  EXPECT_EQ(stats.defense, 4u);
-  EXPECT_EQ(stats.exp, 0u);
-  EXPECT_EQ(stats.expToLevel, 15u);
+  EXPECT_TRUE(StatsAre(state::hero.heroStats,
+                       {.level = 2, .attack = 20, .defense = 4, .exp = 0, .expToLevel = 15}));
   EXPECT_EQ(state::hero.heroMaxHp, 230);
   EXPECT_EQ(state::hero.heroHp, 123);
   // The message line is cleared; the statistics stay below it.
@@ -112,12 +110,8 @@ TEST_F(LevelUpTest, BossAtTheStartGivesThirtyOneLevelsAndTheStoryOnce) {
   Script(script);
   ASSERT_FALSE(RunUntilExhausted(battle::AwardVictory));
   EXPECT_EQ(terminal().ChunksLeft(), 0u);
-  const state::HeroStats& stats = state::hero.heroStats;
-  EXPECT_EQ(stats.level, 32u);
-  EXPECT_EQ(stats.attack, 170u);
-  EXPECT_EQ(stats.defense, 34u);
-  EXPECT_EQ(stats.exp, 195u);
-  EXPECT_EQ(stats.expToLevel, 315u);
+  EXPECT_TRUE(StatsAre(state::hero.heroStats,
+                       {.level = 32, .attack = 170, .defense = 34, .exp = 195, .expToLevel = 315}));
   EXPECT_EQ(state::hero.heroMaxHp, 1130);
   EXPECT_EQ(state::hero.heroHp, 200);
   EXPECT_EQ(state::battle.endingShown, 1);

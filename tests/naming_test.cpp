@@ -8,10 +8,12 @@
 #include "state/game_state.h"
 #include "story/story.h"
 #include "support/game_test.h"
+#include "support/hero_stats.h"
 
 namespace {
 
 using testsupport::GameTest;
+using testsupport::StatsAre;
 
 const char kGreeting[] = ", you are just a villager       ";
 const char kIntro2[] = "One day, you were kidnapped by Loser Grape";
@@ -55,20 +57,16 @@ TEST_F(NamingTest, OnlyTheExactLowerCaseWordOpensTestMode) {
     ASSERT_FALSE(RunUntilExhausted(front::AskHeroName));
 
     EXPECT_EQ(std::string(state::hero.nameInput), name.typed);
-    const state::HeroStats& stats = state::hero.heroStats;
-    EXPECT_EQ(stats.level, 1u);
-    EXPECT_EQ(stats.exp, 0u);
     EXPECT_EQ(state::hero.heroMana, 5u);
     if (name.testMode) {
-      EXPECT_EQ(stats.attack, 515u);
-      EXPECT_EQ(stats.defense, 503u);
-      EXPECT_EQ(stats.expToLevel, 5010u);
+      EXPECT_TRUE(
+          StatsAre(state::hero.heroStats,
+                   {.level = 1, .attack = 515, .defense = 503, .exp = 0, .expToLevel = 5010}));
       EXPECT_EQ(state::hero.heroHp, 10);
       EXPECT_EQ(state::hero.heroMaxHp, 10);
     } else {
-      EXPECT_EQ(stats.attack, 15u);
-      EXPECT_EQ(stats.defense, 3u);
-      EXPECT_EQ(stats.expToLevel, 5u);
+      EXPECT_TRUE(StatsAre(state::hero.heroStats,
+                           {.level = 1, .attack = 15, .defense = 3, .exp = 0, .expToLevel = 5}));
       EXPECT_EQ(state::hero.heroHp, 200);
       EXPECT_EQ(state::hero.heroMaxHp, 200);
     }

@@ -16,6 +16,7 @@
 #include "state/game_state.h"
 #include "support/fresh_game.h"
 #include "support/game_test.h"
+#include "support/hero_stats.h"
 #include "support/keys.h"
 #include "support/scripted_terminal.h"
 #include "world/forest.h"
@@ -354,11 +355,8 @@ TEST_F(PlaythroughTest, FromTheTitleToTheEndingStory) {
   EXPECT_EQ(storyFight_, 2) << "the story came with the wrong fight";
   EXPECT_TRUE(storyCleared_) << "the story did not start on a cleared screen";
   EXPECT_EQ(storyRows_, kStoryLines);
-  EXPECT_EQ(second.stats.level, 2u);
-  EXPECT_EQ(second.stats.attack, 520u);
-  EXPECT_EQ(second.stats.defense, 504u);
-  EXPECT_EQ(second.stats.exp, 4990u);
-  EXPECT_EQ(second.stats.expToLevel, 5020u);
+  EXPECT_TRUE(testsupport::StatsAre(
+      second.stats, {.level = 2, .attack = 520, .defense = 504, .exp = 4990, .expToLevel = 5020}));
   EXPECT_EQ(second.maxHp, 40);
   EXPECT_EQ(second.endingShown, 1);
   EXPECT_EQ(second.statsRows[0], "      Lv: 2     Atk: 520     Def: 504");

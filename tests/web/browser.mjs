@@ -1,7 +1,7 @@
-// Debian's Chromium, headless, driven through puppeteer-core, and the game's page in it:
-// what the browser tests (tests/web/*.test.mjs), the page's benchmark (bench/web) and
-// the README's screenshot share. The browser is the system's own (CHROMIUM names
-// another one); nothing here downloads a browser.
+// Debian's Chromium and Firefox ESR, headless, driven through puppeteer-core, and the
+// game's page in them: what the browser tests (tests/web/*.test.mjs), the page's
+// benchmark (bench/web) and the README's screenshot share. The browsers are the
+// system's own (CHROMIUM and FIREFOX name others); nothing here downloads a browser.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -32,6 +32,20 @@ export function findChromium() {
   throw new Error("no Chromium on PATH: apt-get install chromium, or set CHROMIUM");
 }
 
+// The browser whose close() also removes `profile`, the folder made for it, even when
+// the browser fails to close.
+function removingProfileOnClose(browser, profile) {
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  return browser;
+}
+
 // A fresh browser with its own profile, removed again by close().
 export async function launch() {
   if (!existsSync(PAGE_PATH)) throw new Error(`${PAGE_PATH} is missing: run make web`);
@@ -58,15 +72,7 @@ export async function launch() {
     args,
     defaultViewport: WINDOW,
   });
-  const close = browser.close.bind(browser);
-  browser.close = async () => {
-    try {
-      await close();
-    } finally {
-      rmSync(profile, { recursive: true, force: true });
-    }
-  };
-  return browser;
+  return removingProfileOnClose(browser, profile);
 }
 
 // Debian's Firefox ESR, headless, through the same driver (WebDriver BiDi), with a
@@ -81,15 +87,7 @@ export async function launchFirefox() {
     args: ["--profile", profile],
     defaultViewport: WINDOW,
   });
-  const close = browser.close.bind(browser);
-  browser.close = async () => {
-    try {
-      await close();
-    } finally {
-      rmSync(profile, { recursive: true, force: true });
-    }
-  };
-  return browser;
+  return removingProfileOnClose(browser, profile);
 }
 
 // Opens the game's page (file:// unless told another address), in `viewport` when one

@@ -349,6 +349,47 @@ INSTANTIATE_TEST_SUITE_P(Stall, PtyTerminalDeathTest, ::testing::ValuesIn(kStall
                            return std::string(test.param.name);
                          });
 
+// A terminal that cannot be taken says so in the words of what it was given: the
+// process's own descriptors are its standard input and output (what a player sees,
+// checked through the program in robustness_e2e_test.cpp); any other pair is the
+// game's input and output.
+TEST(PosixTerminalDeathTest, ARefusalNamesTheDescriptorsItWasGiven) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  int firstMaster = -1, firstSlave = -1, secondMaster = -1, secondSlave = -1;
+  ASSERT_EQ(openpty(&firstMaster, &firstSlave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(openpty(&secondMaster, &secondSlave, nullptr, nullptr, nullptr), 0);
+  struct Case {
+    const char* what;
+    int in;
+    int out;
+    bool asStandardStreams;  // moved onto descriptors 0 and 1 first
+    const char* line;
+  };
+  const Case cases[] = {
+      {"pipe as the process's own", ends[0], ends[1], true,
+       "morvel: standard input and output must be a terminal\n"},
+      {"pipe", ends[0], ends[1], false, "morvel: the game's input and output must be a terminal\n"},
+      {"two terminals", firstSlave, secondSlave, false,
+       "morvel: the game's input and output must be the same terminal\n"},
+  };
+  for (const Case& refusal : cases) {
+    SCOPED_TRACE(refusal.what);
+    EXPECT_EXIT(
+        {
+          int in = refusal.in;
+          int out = refusal.out;
+          if (refusal.asStandardStreams) {
+            in = dup2(in, STDIN_FILENO);
+            out = dup2(out, STDOUT_FILENO);
+          }
+          PosixTerminal terminal(in, out);
+        },
+        ::testing::ExitedWithCode(console::kExitNoTerminal), std::string("^") + refusal.line + "$");
+  }
+  for (int fd : {ends[0], ends[1], firstMaster, firstSlave, secondMaster, secondSlave}) close(fd);
+}
+
 // The game must be running on a raw terminal when it fails, or the test shows nothing.
 void RequireRaw() {
   struct termios modes;

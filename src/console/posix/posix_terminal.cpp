@@ -177,6 +177,18 @@ void Refuse(const char* line) {
   _exit(kExitNoTerminal);
 }
 
+// A refusal of the two descriptors the terminal was given, in the words the player
+// knows when they are the process's own standard input and output, in plain ones for
+// any other pair.
+void RefuseStreams(int in, int out, const char* must) {
+  char line[96];
+  char* end = AppendText(line, in == STDIN_FILENO && out == STDOUT_FILENO
+                                   ? "morvel: standard input and output "
+                                   : "morvel: the game's input and output ");
+  *AppendText(end, must) = '\0';
+  Refuse(line);
+}
+
 bool SameDevice(int a, int b) {
   struct stat first, second;
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
@@ -226,10 +238,10 @@ int OpenOutput(int out) {
 
 PosixTerminal::PosixTerminal(int in, int out) : in_(in), out_(out), size_(kFallbackSize) {
   if (isatty(in_) != 1 || isatty(out_) != 1) {
-    Refuse("morvel: standard input and output must be a terminal\n");
+    RefuseStreams(in_, out_, "must be a terminal\n");
   }
   if (!OneTerminal(in_, out_)) {
-    Refuse("morvel: standard input and output must be the same terminal\n");
+    RefuseStreams(in_, out_, "must be the same terminal\n");
   }
   const char* term = getenv("TERM");
   if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) {
@@ -243,7 +255,7 @@ PosixTerminal::PosixTerminal(int in, int out) : in_(in), out_(out), size_(kFallb
   inputFd = in_;
   terminalGone.store(false);
   if (tcgetattr(in_, &savedModes) != 0) {
-    Refuse("morvel: standard input and output must be a terminal\n");
+    RefuseStreams(in_, out_, "must be a terminal\n");
   }
   if (!OpenSignalPipe()) Refuse("morvel: cannot set up the terminal\n");
   const int own = OpenOutput(out_);

@@ -52,14 +52,14 @@ Host& Active() {
   return layer.host != nullptr ? *layer.host : *HostOf(ChosenWay());
 }
 
-// A cell console's waiting key records, at most `limit` of them, into the decoder's
+// A cell console's waiting key records, at most `limit` of them, into the layer's
 // queue behind the keys not yet taken; returns the count.
 std::size_t ReadConsoleKeys(std::size_t limit) {
   std::size_t total = 0;
   KeyRecord key;
   while (total < limit && layer.cells->ReadKey(key)) {
     ++total;
-    PushKey(layer.decoder.keys, key);
+    PushKey(layer.keys, key);
   }
   return total;
 }
@@ -95,11 +95,11 @@ std::size_t ReadWaiting(std::size_t limit) {
   while (total < limit) {
     const std::size_t n = layer.terminal->Read(chunk, sizeof chunk);
     if (n == 0) break;
-    FeedBytes(layer.decoder, chunk, n, layer.terminal->NowMs());
+    FeedBytes(layer.decoder, layer.keys, chunk, n, layer.terminal->NowMs());
     total += n;
     if (n < sizeof chunk) break;
   }
-  ExpireTail(layer.decoder, layer.terminal->NowMs());
+  ExpireTail(layer.decoder, layer.keys, layer.terminal->NowMs());
   return total;
 }
 
@@ -202,7 +202,7 @@ KeyEvent PollKey() {
   ReadWaiting();
   KeyEvent result;
   KeyRecord key;
-  while (TakeKey(layer.decoder, key)) {
+  while (TakeKey(layer.keys, key)) {
     // Pasted text is no key press: a paste in the middle of a battle must not act.
     if (key.pasted || IsModifierOnly(key.virtualKeyCode)) continue;
     const TranslatedKey translated =
@@ -212,7 +212,7 @@ KeyEvent PollKey() {
   }
   // The rest of what was read is dropped; bytes that arrive from now on are the next
   // poll's, so a key pressed while the game draws is never lost.
-  DropKeys(layer.decoder);
+  DropKeys(layer.keys);
   return result;
 }
 
@@ -233,7 +233,7 @@ KeyEvent WaitKey() {
 // after this point.
 void FlushKeys() {
   ReadWaiting();
-  DropKeys(layer.decoder);
+  DropKeys(layer.keys);
 }
 
 char HexDigit(std::uint32_t value) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "console/keys/key_decoder.h"
+#include "console/keys/key_queue.h"
 #include "console/notice.h"
 #include "console/render/renderer.h"
 #include "console/screen_buffer.h"
@@ -47,9 +48,12 @@ struct Layer {
   ScreenBuffer screen{screenCells};
   Renderer renderer{rendererStorage};
   CellPresenter presenter{cellConsoleStorage};
-  // A byte terminal's keys are decoded here; a cell console's records are queued in
-  // it as they come, so both are taken the same way.
+  // A byte terminal's bytes become keys here; an escape sequence or a character
+  // only partly read waits in it for the rest.
   KeyDecoder decoder;
+  // The complete keys not yet taken: the decoder's, or a cell console's records as
+  // they come, so both are taken the same way.
+  KeyQueue keys;
   // The game's words since BeginWords, in UTF-8, blanks run together.
   bool gatheringWords = false;
   char words[kWordsCapacity] = {};
@@ -77,7 +81,7 @@ void EnsureReady();
 void Present();
 
 // Reads what is waiting, at most `limit` bytes (a cell console's keys: at most one
-// chunk's worth of records), into the decoder; returns the count.
+// chunk's worth of records), into the layer's key queue; returns the count.
 std::size_t ReadWaiting(std::size_t limit = kReadLimit);
 
 // --- spoken_words.cpp ---

@@ -64,12 +64,12 @@ bool EditLine(TypedLine& line, const KeyRecord& key) {
 bool ReadTypedLine(TypedLine& line) {
   bool waited = false;
   for (;;) {
-    // A piece at a time, so the keys of a long paste all fit in the decoder.
+    // A piece at a time, so the keys of a long paste all fit in the key queue.
     const std::size_t got = ReadWaiting(kReadChunk);
     // Input was reported and none came: end of input, nothing more will be typed.
-    if (waited && got == 0 && !HasKey(layer.decoder)) return false;
+    if (waited && got == 0 && !HasKey(layer.keys)) return false;
     KeyRecord key;
-    while (TakeKey(layer.decoder, key)) {
+    while (TakeKey(layer.keys, key)) {
       if (EditLine(line, key)) return true;
     }
     if (got > 0) {

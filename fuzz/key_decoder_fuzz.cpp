@@ -1,6 +1,6 @@
 // Fuzz target for the key decoder: random input bytes arriving at random times, fed
-// the way PollKey and ReadLine feed it. Whatever a terminal or a paste sends, the
-// decoder must not crash, allocate, or report a key no keyboard could make.
+// as the layer feeds it for PollKey and ReadLine. Whatever a terminal or a paste
+// sends, the decoder must not crash, allocate, or report a key no keyboard could make.
 #include <sanitizer/allocator_interface.h>
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Fuzz target for the line editor: ReadLine fed random input through a scripted
-// terminal, the way the naming screen reads the hero's name. Whatever is typed or
+// terminal, as the naming screen reads the hero's name. Whatever is typed or
 // pasted, the stored text must fit the buffer, hold no control byte, and nothing
 // but the renderer's own sequences and printable glyphs may reach the terminal.
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The cell console's way (the Windows console's): the flush hands it the window's
+// The cell console's route (the Windows console's): the flush hands it the window's
 // rows and then only each row's changed stretch, a new size or a small window as on
 // a byte terminal; key records as the console reports them become the game's keys,
 // through the same TranslateKey and line editor as decoded terminal bytes.

@@ -46,8 +46,8 @@ TEST_F(ConsoleLineTest, KeepsAtMostMaximumMinusOneCharacters) {
 }
 
 TEST_F(ConsoleLineTest, EditsTheLineAndKeepsControlInputOut) {
-  // Backspace both ways, Ctrl+U, arrows and an unknown sequence, a bracketed paste
-  // mark, a control byte, an Alt key, typed UTF-8.
+  // Backspace as DEL and as BS, Ctrl+U, arrows and an unknown sequence, a bracketed
+  // paste mark, a control byte, an Alt key, typed UTF-8.
   EXPECT_EQ(ReadTyped("xy\x7f\x08"
                       "abc\x15hi\x1b[A\x1b[D\x1b[200~\x1b[201~\x01\x1bq\x1b[99~x\x7f"
                       "\xc3\xa9!"),

@@ -1,5 +1,5 @@
 // The console operations the game calls, over the screen model and one of the two
-// ways to the player: the renderer and the key decoder on a byte terminal, or the
+// routes to the player: the renderer and the key decoder on a byte terminal, or the
 // cell console's flush and its key records. The line editor (line_editor.cpp), the
 // game's words (spoken_words.cpp) and TranslateKey (keys/key_translation.cpp) have
 // files of their own; the state they share is one Layer (layer.h).
@@ -29,27 +29,27 @@ namespace {
 constexpr std::uint32_t kVisiblePauseMs = 16;
 
 // The host behind one of the two routes to the player.
-Host* HostOf(const ProcessWay& way) {
-  return way.cells != nullptr ? static_cast<Host*>(way.cells) : way.terminal;
+Host* HostOf(const ProcessRoute& route) {
+  return route.cells != nullptr ? static_cast<Host*>(route.cells) : route.terminal;
 }
 
 // The host installed, else the process's own (whichever the platform links).
-ProcessWay ChosenWay() {
+ProcessRoute ChosenRoute() {
   if (layer.installedCells != nullptr) return {nullptr, layer.installedCells};
   if (layer.installed != nullptr) return {layer.installed, nullptr};
   return ProcessHost();
 }
 
 void TakeHost() {
-  const ProcessWay way = ChosenWay();
-  layer.terminal = way.terminal;
-  layer.cells = way.cells;
-  layer.host = HostOf(way);
+  const ProcessRoute route = ChosenRoute();
+  layer.terminal = route.terminal;
+  layer.cells = route.cells;
+  layer.host = HostOf(route);
 }
 
 // The host in use, or before ConsoleInit the one it will take.
 Host& Active() {
-  return layer.host != nullptr ? *layer.host : *HostOf(ChosenWay());
+  return layer.host != nullptr ? *layer.host : *HostOf(ChosenRoute());
 }
 
 // A cell console's waiting key records, at most `limit` of them, into the layer's

@@ -38,8 +38,8 @@ inline constexpr std::size_t kReadLimit = 4096;
 struct Layer {
   Terminal* installed = nullptr;          // from UseTerminal
   CellConsole* installedCells = nullptr;  // from UseCellConsole
-  // Once ConsoleInit has run: the host in use, and which way the picture travels,
-  // exactly one of the two set.
+  // Once ConsoleInit has run: the host in use, and the route the picture takes to
+  // the player, exactly one of the two set.
   Host* host = nullptr;
   Terminal* terminal = nullptr;
   CellConsole* cells = nullptr;
@@ -52,7 +52,7 @@ struct Layer {
   // only partly read waits in it for the rest.
   KeyDecoder decoder;
   // The complete keys not yet taken: the decoder's, or a cell console's records as
-  // they come, so both are taken the same way.
+  // they come, so both routes' keys are taken alike.
   KeyQueue keys;
   // The game's words since BeginWords, in UTF-8, blanks run together.
   bool gatheringWords = false;

@@ -87,7 +87,7 @@ void UseTerminal(Terminal* terminal);
 // Installs a cell console instead: the picture goes to it as cells and keys come
 // from it as key records. It wins over a terminal installed with UseTerminal.
 void UseCellConsole(CellConsole* console);
-// Turns the screen reader's way of playing on or off while the game runs (the page's
+// Turns the screen reader's mode on or off while the game runs (the page's
 // "Screen reader" control): the cursor shown on the focus the game last set, from the
 // next flush on, or hidden (shown still while a line is read) with no focus, so that
 // the picture and its bytes are those of a game played without it.

@@ -211,7 +211,8 @@ KeyEvent PollKey() {
     break;
   }
   // The rest of what was read is dropped; bytes that arrive from now on are the next
-  // poll's, so a key pressed while the game draws is never lost.
+  // poll's, so a key pressed while the game draws is never lost. A sequence still
+  // incomplete stays in the decoder: bytes that come later finish it.
   DropKeys(layer.keys);
   return result;
 }
@@ -226,18 +227,6 @@ KeyEvent WaitKey() {
     const KeyEvent key = PollKey();
     if (key.hasKey) return key;
   }
-}
-
-// Everything typed so far is dropped. A sequence still incomplete stays in the
-// decoder: its key is finished by bytes that arrive later, so it counts as typed
-// after this point.
-void FlushKeys() {
-  ReadWaiting();
-  DropKeys(layer.keys);
-}
-
-char HexDigit(std::uint32_t value) {
-  return kDigitChars[value & 0x0F];
 }
 
 void SetFocus(std::uint8_t column, std::uint8_t row) {

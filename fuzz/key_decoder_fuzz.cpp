@@ -1,6 +1,6 @@
 // Fuzz target for the key decoder: random input bytes arriving at random times, fed
-// the way PollKey and ReadLine feed it. Whatever a terminal or a paste sends, the
-// decoder must not crash, allocate, or report a key no keyboard could make.
+// as the layer feeds it for PollKey and ReadLine. Whatever a terminal or a paste
+// sends, the decoder must not crash, allocate, or report a key no keyboard could make.
 #include <sanitizer/allocator_interface.h>
 
 #include <cstddef>
@@ -10,10 +10,11 @@
 
 #include "console/console.h"
 #include "console/keys/key_decoder.h"
+#include "console/keys/key_queue.h"
 
 namespace {
 
-// Allocations made while the decoder runs; it works in its fixed struct only.
+// Allocations made while the decoder runs; it works in its fixed structs only.
 bool counting = false;
 std::size_t allocations = 0;
 
@@ -41,11 +42,9 @@ void CheckKey(const console::KeyRecord& key) {
   (void)translated;
 }
 
-void CheckDecoder(const console::KeyDecoder& decoder) {
-  Check(decoder.keys.count >= 0 && decoder.keys.count <= console::kKeyQueueSize,
-        "queue count out of range");
-  Check(decoder.keys.head >= 0 && decoder.keys.head < console::kKeyQueueSize,
-        "queue head out of range");
+void CheckDecoder(const console::KeyDecoder& decoder, const console::KeyQueue& keys) {
+  Check(keys.count >= 0 && keys.count <= console::kKeyQueueSize, "queue count out of range");
+  Check(keys.head >= 0 && keys.head < console::kKeyQueueSize, "queue head out of range");
   Check(decoder.parameterLength >= 0 && decoder.parameterLength <= console::kParameterSize,
         "parameter length out of range");
   Check(decoder.utf8Needed >= 0 && decoder.utf8Needed <= 3, "UTF-8 count out of range");
@@ -55,6 +54,7 @@ void CheckDecoder(const console::KeyDecoder& decoder) {
 }
 
 console::KeyDecoder decoder;
+console::KeyQueue keys;  // the queue the decoder fills, as the layer's
 
 }  // namespace
 
@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // length byte, then that many input bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   console::ResetDecoder(decoder);
+  console::DropKeys(keys);
   std::uint64_t now = 1000;
   std::size_t at = 0;
   counting = true;
@@ -88,10 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length > size - at) length = size - at;
     now += header & 0x7F;
 
-    console::FeedBytes(decoder, data + at, length, now);
+    console::FeedBytes(decoder, keys, data + at, length, now);
     at += length;
-    console::ExpireTail(decoder, now);
-    CheckDecoder(decoder);
+    console::ExpireTail(decoder, keys, now);
+    CheckDecoder(decoder, keys);
     // A terminal's string waits longer for its end mark than a key's sequence.
     const std::uint64_t timeout =
         console::InTerminalString(decoder) ? console::kStringTimeoutMs : console::kEscapeTimeoutMs;
@@ -101,12 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (header & 0x80) {
       console::KeyRecord key;
-      while (console::TakeKey(decoder, key)) CheckKey(key);
-      Check(!console::HasKey(decoder), "keys left after draining");
+      while (console::TakeKey(keys, key)) CheckKey(key);
+      Check(!console::HasKey(keys), "keys left after draining");
     }
   }
   console::KeyRecord key;
-  while (console::TakeKey(decoder, key)) CheckKey(key);
+  while (console::TakeKey(keys, key)) CheckKey(key);
   counting = false;
   Check(allocations == 0, "the decoder allocated");
   return 0;

@@ -1,5 +1,5 @@
 // Fuzz target for the line editor: ReadLine fed random input through a scripted
-// terminal, the way the naming screen reads the hero's name. Whatever is typed or
+// terminal, as the naming screen reads the hero's name. Whatever is typed or
 // pasted, the stored text must fit the buffer, hold no control byte, and nothing
 // but the renderer's own sequences and printable glyphs may reach the terminal.
 #include <cstddef>
@@ -31,7 +31,6 @@ bool IsControl(unsigned char c) {
 }
 
 void CheckStoredLine(const char* buffer, std::uint32_t maximum, std::uint32_t stored) {
-  Check(stored == console::consoleState.lineCount, "result and lineCount differ");
   if (maximum == 0) {
     Check(stored == 0, "a line stored in no room");
     return;

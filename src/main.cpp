@@ -1,5 +1,5 @@
 // The entry point: the game runs from GameMain to the end of the process, inside the
-// console layer's safety net that gives the terminal back on every way out. --help and
+// console layer's safety net that gives the terminal back on every exit. --help and
 // --version only print and end; they never touch the terminal, so they work in a pipe.
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// The cell console's way (the Windows console's): the flush hands it the window's
+// The cell console's route (the Windows console's): the flush hands it the window's
 // rows and then only each row's changed stretch, a new size or a small window as on
 // a byte terminal; key records as the console reports them become the game's keys,
 // through the same TranslateKey and line editor as decoded terminal bytes.
@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "console/keys/key_decoder.h"
+#include "console/keys/key_queue.h"
 #include "support/scripted_terminal.h"
 
 namespace {
@@ -332,11 +333,12 @@ TEST(ConsoleKeyRecords, ComeToTheKeysTheGameReadsAsTerminalBytesDo) {
     EXPECT_EQ(game.character, row.gameCharacter);
     if (row.terminalBytes == nullptr) continue;
     console::KeyDecoder decoder;
+    console::KeyQueue keys;
     const std::string bytes = row.terminalBytes;
-    console::FeedBytes(decoder, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                       0);
+    console::FeedBytes(decoder, keys, reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size(), 0);
     KeyRecord decoded;
-    ASSERT_TRUE(console::TakeKey(decoder, decoded));
+    ASSERT_TRUE(console::TakeKey(keys, decoded));
     const console::TranslatedKey fromBytes = console::TranslateKey(
         decoded.character, decoded.scanCode, decoded.virtualKeyCode, decoded.modifiers);
     EXPECT_EQ(fromBytes.scanCode, game.scanCode);

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/keys/key_decoder.h"
+#include "console/keys/key_queue.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 
@@ -23,13 +24,24 @@ constexpr std::uint32_t kCtrl = kLeftCtrlPressed;
 constexpr std::uint32_t kAlt = kLeftAltPressed;
 constexpr std::uint32_t kShift = kShiftPressed;
 
-std::vector<KeyRecord> Decode(KeyDecoder& decoder, const std::string& bytes, std::uint64_t now) {
-  console::FeedBytes(decoder, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                     now);
+// A decoder and the queue it fills, as the layer has them.
+struct Decoding {
+  KeyDecoder decoder;
+  console::KeyQueue keys;
+};
+
+// Feeds `bytes` at `now` and takes every key that is complete.
+std::vector<KeyRecord> Decode(Decoding& decoding, const std::string& bytes, std::uint64_t now) {
+  console::FeedBytes(decoding.decoder, decoding.keys,
+                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), now);
   std::vector<KeyRecord> keys;
   KeyRecord key;
-  while (console::TakeKey(decoder, key)) keys.push_back(key);
+  while (console::TakeKey(decoding.keys, key)) keys.push_back(key);
   return keys;
+}
+
+void Expire(Decoding& decoding, std::uint64_t now) {
+  console::ExpireTail(decoding.decoder, decoding.keys, now);
 }
 
 struct DecoderRow {
@@ -116,9 +128,9 @@ void ExpectKey(const KeyRecord& key, const DecoderRow& row) {
 
 // An Alt key is complete at once: a key typed a moment later is a key of its own.
 TEST(KeyDecoder, AKeyTypedAfterAnAltKeyIsNotSwallowed) {
-  KeyDecoder decoder;
-  std::vector<KeyRecord> keys = Decode(decoder, "\x1bz", 0);
-  const std::vector<KeyRecord> later = Decode(decoder, "z", 20);
+  Decoding decoding;
+  std::vector<KeyRecord> keys = Decode(decoding, "\x1bz", 0);
+  const std::vector<KeyRecord> later = Decode(decoding, "z", 20);
   keys.insert(keys.end(), later.begin(), later.end());
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].modifiers, kAlt);
@@ -132,12 +144,12 @@ TEST(KeyDecoder, AKeyTypedAfterAnAltKeyIsNotSwallowed) {
 TEST(KeyDecoder, AnAltKeyThatCouldStartATerminalStringWaitsForTheTimeOut) {
   for (const DecoderRow& row : kStringStartRows) {
     SCOPED_TRACE(row.name);
-    KeyDecoder decoder;
-    EXPECT_TRUE(Decode(decoder, row.bytes, 100).empty());
-    console::ExpireTail(decoder, 100 + console::kEscapeTimeoutMs - 1);
-    EXPECT_FALSE(console::HasKey(decoder));
-    console::ExpireTail(decoder, 100 + console::kEscapeTimeoutMs);
-    std::vector<KeyRecord> keys = Decode(decoder, "z", 200);
+    Decoding decoding;
+    EXPECT_TRUE(Decode(decoding, row.bytes, 100).empty());
+    Expire(decoding, 100 + console::kEscapeTimeoutMs - 1);
+    EXPECT_FALSE(console::HasKey(decoding.keys));
+    Expire(decoding, 100 + console::kEscapeTimeoutMs);
+    std::vector<KeyRecord> keys = Decode(decoding, "z", 200);
     ASSERT_EQ(keys.size(), 2u);
     ExpectKey(keys[0], row);
     EXPECT_EQ(keys[1].character, 'z');
@@ -145,13 +157,13 @@ TEST(KeyDecoder, AnAltKeyThatCouldStartATerminalStringWaitsForTheTimeOut) {
 
     for (const char* next : {"\r", "\x7f", "\x1b[A"}) {
       SCOPED_TRACE(::testing::PrintToString(std::string(next)));
-      keys = Decode(decoder, row.bytes, 300);
-      const std::vector<KeyRecord> later = Decode(decoder, next, 320);
+      keys = Decode(decoding, row.bytes, 300);
+      const std::vector<KeyRecord> later = Decode(decoding, next, 320);
       keys.insert(keys.end(), later.begin(), later.end());
       ASSERT_EQ(keys.size(), 2u);
       ExpectKey(keys[0], row);
       EXPECT_EQ(keys[1].modifiers, 0u);
-      EXPECT_FALSE(console::HasTail(decoder));
+      EXPECT_FALSE(console::HasTail(decoding.decoder));
     }
   }
 }
@@ -160,12 +172,12 @@ TEST(KeyDecoder, DecodesEachSequenceWholeAndSplitAtEveryByte) {
   for (const DecoderRow& row : kDecoderRows) {
     for (std::size_t split = 0; split < row.bytes.size(); ++split) {
       SCOPED_TRACE(std::string(row.name) + " split at " + std::to_string(split));
-      KeyDecoder decoder;
-      std::vector<KeyRecord> keys = Decode(decoder, row.bytes.substr(0, split), 0);
-      const std::vector<KeyRecord> rest = Decode(decoder, row.bytes.substr(split), 10);
+      Decoding decoding;
+      std::vector<KeyRecord> keys = Decode(decoding, row.bytes.substr(0, split), 0);
+      const std::vector<KeyRecord> rest = Decode(decoding, row.bytes.substr(split), 10);
       keys.insert(keys.end(), rest.begin(), rest.end());
       // ESC ESC leaves the second ESC waiting: a new start, not yet a key.
-      EXPECT_EQ(console::HasTail(decoder), row.bytes == "\x1b\x1b");
+      EXPECT_EQ(console::HasTail(decoding.decoder), row.bytes == "\x1b\x1b");
       ASSERT_EQ(keys.size(), 1u);
       ExpectKey(keys[0], row);
     }
@@ -201,11 +213,11 @@ TEST(KeyDecoder, DropsTerminalReportsWholeAndSplitAtEveryByte) {
     const std::string bytes = report + "z";
     for (std::size_t split = 0; split < bytes.size(); ++split) {
       SCOPED_TRACE(std::string(name) + " split at " + std::to_string(split));
-      KeyDecoder decoder;
-      std::vector<KeyRecord> keys = Decode(decoder, bytes.substr(0, split), 0);
-      const std::vector<KeyRecord> rest = Decode(decoder, bytes.substr(split), 10);
+      Decoding decoding;
+      std::vector<KeyRecord> keys = Decode(decoding, bytes.substr(0, split), 0);
+      const std::vector<KeyRecord> rest = Decode(decoding, bytes.substr(split), 10);
       keys.insert(keys.end(), rest.begin(), rest.end());
-      EXPECT_FALSE(console::HasTail(decoder));
+      EXPECT_FALSE(console::HasTail(decoding.decoder));
       ASSERT_EQ(keys.size(), 1u);
       EXPECT_EQ(keys[0].character, 'z');
       EXPECT_EQ(keys[0].modifiers, 0u);
@@ -217,51 +229,51 @@ TEST(KeyDecoder, DropsTerminalReportsWholeAndSplitAtEveryByte) {
 // most; an ESC sequence breaks it off at once. A mouse report cut short is dropped
 // at the escape time-out, as any other broken sequence.
 TEST(KeyDecoder, AnUnendedReportIsDroppedAtItsTimeOut) {
-  KeyDecoder decoder;
-  EXPECT_TRUE(Decode(decoder, "\x1b]11;rgb:00", 100).empty());
-  console::ExpireTail(decoder, 100 + console::kStringTimeoutMs - 1);
-  EXPECT_TRUE(console::HasTail(decoder));
-  EXPECT_TRUE(Decode(decoder, "z", 100 + console::kStringTimeoutMs - 1).empty());
-  console::ExpireTail(decoder, 99 + 2 * console::kStringTimeoutMs);
-  EXPECT_FALSE(console::HasTail(decoder));
-  EXPECT_EQ(Decode(decoder, "z", 1200).size(), 1u);
+  Decoding decoding;
+  EXPECT_TRUE(Decode(decoding, "\x1b]11;rgb:00", 100).empty());
+  Expire(decoding, 100 + console::kStringTimeoutMs - 1);
+  EXPECT_TRUE(console::HasTail(decoding.decoder));
+  EXPECT_TRUE(Decode(decoding, "z", 100 + console::kStringTimeoutMs - 1).empty());
+  Expire(decoding, 99 + 2 * console::kStringTimeoutMs);
+  EXPECT_FALSE(console::HasTail(decoding.decoder));
+  EXPECT_EQ(Decode(decoding, "z", 1200).size(), 1u);
 
   // Typed after the silence, without a time-out seen in between: a key.
-  EXPECT_TRUE(Decode(decoder, "\x1bP1$r", 2000).empty());
-  std::vector<KeyRecord> keys = Decode(decoder, "z", 2000 + console::kStringTimeoutMs);
+  EXPECT_TRUE(Decode(decoding, "\x1bP1$r", 2000).empty());
+  std::vector<KeyRecord> keys = Decode(decoding, "z", 2000 + console::kStringTimeoutMs);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].character, 'z');
 
-  keys = Decode(decoder, "\x1b]0;lost\x1b[A", 3000);
+  keys = Decode(decoding, "\x1b]0;lost\x1b[A", 3000);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].scanCode, console::kScanUp);
-  EXPECT_FALSE(console::HasTail(decoder));
+  EXPECT_FALSE(console::HasTail(decoding.decoder));
 
-  EXPECT_TRUE(Decode(decoder, "\x1b[M !", 4000).empty());
-  console::ExpireTail(decoder, 4000 + console::kEscapeTimeoutMs);
-  EXPECT_FALSE(console::HasTail(decoder));
-  keys = Decode(decoder, "z", 4100);
+  EXPECT_TRUE(Decode(decoding, "\x1b[M !", 4000).empty());
+  Expire(decoding, 4000 + console::kEscapeTimeoutMs);
+  EXPECT_FALSE(console::HasTail(decoding.decoder));
+  keys = Decode(decoding, "z", 4100);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].character, 'z');
 }
 
 TEST(KeyDecoder, LoneEscapeIsReportedOnlyAtTheTimeOut) {
-  KeyDecoder decoder;
-  EXPECT_TRUE(Decode(decoder, "\x1b", 100).empty());
-  console::ExpireTail(decoder, 100 + console::kEscapeTimeoutMs - 1);
-  EXPECT_FALSE(console::HasKey(decoder));
-  console::ExpireTail(decoder, 100 + console::kEscapeTimeoutMs);
-  const std::vector<KeyRecord> keys = Decode(decoder, "", 0);
+  Decoding decoding;
+  EXPECT_TRUE(Decode(decoding, "\x1b", 100).empty());
+  Expire(decoding, 100 + console::kEscapeTimeoutMs - 1);
+  EXPECT_FALSE(console::HasKey(decoding.keys));
+  Expire(decoding, 100 + console::kEscapeTimeoutMs);
+  const std::vector<KeyRecord> keys = Decode(decoding, "", 0);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].virtualKeyCode, console::kVkEscape);
   EXPECT_EQ(keys[0].modifiers, 0u);
-  EXPECT_FALSE(console::HasTail(decoder));
+  EXPECT_FALSE(console::HasTail(decoding.decoder));
 
   // A sequence still incomplete at the time-out is dropped, not read as letters.
-  EXPECT_TRUE(Decode(decoder, "\x1b[1;5", 200).empty());
-  console::ExpireTail(decoder, 300);
-  EXPECT_TRUE(Decode(decoder, "", 300).empty());
-  EXPECT_EQ(Decode(decoder, "a", 300).size(), 1u);
+  EXPECT_TRUE(Decode(decoding, "\x1b[1;5", 200).empty());
+  Expire(decoding, 300);
+  EXPECT_TRUE(Decode(decoding, "", 300).empty());
+  EXPECT_EQ(Decode(decoding, "a", 300).size(), 1u);
 }
 
 TEST(KeyDecoder, DropsUnknownAndMalformedInputWhole) {
@@ -285,11 +297,11 @@ TEST(KeyDecoder, DropsUnknownAndMalformedInputWhole) {
   };
   for (const char* junk : kJunk) {
     SCOPED_TRACE(::testing::PrintToString(std::string(junk)));
-    KeyDecoder decoder;
+    Decoding decoding;
     const std::string input = std::string(junk) + "z";
-    std::vector<KeyRecord> keys = Decode(decoder, input, 0);
-    console::ExpireTail(decoder, 1000);
-    const std::vector<KeyRecord> late = Decode(decoder, "", 1000);
+    std::vector<KeyRecord> keys = Decode(decoding, input, 0);
+    Expire(decoding, 1000);
+    const std::vector<KeyRecord> late = Decode(decoding, "", 1000);
     keys.insert(keys.end(), late.begin(), late.end());
     std::string characters;
     for (const KeyRecord& key : keys) characters += static_cast<char>(key.character);

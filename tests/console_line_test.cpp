@@ -32,7 +32,6 @@ TEST_F(ConsoleLineTest, KeepsAtMostMaximumMinusOneCharacters) {
     std::string typed;
     for (std::size_t i = 0; i < c.typed; ++i) typed += static_cast<char>('a' + i % 26);
     EXPECT_EQ(ReadTyped(typed), c.kept);
-    EXPECT_EQ(console::consoleState.lineCount, c.kept);
     EXPECT_EQ(std::string(buffer), typed.substr(0, c.kept));
     // Echoed as typed (all of it: the console line holds more than the buffer), then
     // a line break.
@@ -46,8 +45,8 @@ TEST_F(ConsoleLineTest, KeepsAtMostMaximumMinusOneCharacters) {
 }
 
 TEST_F(ConsoleLineTest, EditsTheLineAndKeepsControlInputOut) {
-  // Backspace both ways, Ctrl+U, arrows and an unknown sequence, a bracketed paste
-  // mark, a control byte, an Alt key, typed UTF-8.
+  // Backspace as DEL and as BS, Ctrl+U, arrows and an unknown sequence, a bracketed
+  // paste mark, a control byte, an Alt key, typed UTF-8.
   EXPECT_EQ(ReadTyped("xy\x7f\x08"
                       "abc\x15hi\x1b[A\x1b[D\x1b[200~\x1b[201~\x01\x1bq\x1b[99~x\x7f"
                       "\xc3\xa9!"),
@@ -91,7 +90,6 @@ TEST_F(ConsoleLineTest, EndOfInputReturnsZeroAndLeavesTheBuffer) {
   std::memset(buffer, '#', sizeof buffer);
   EXPECT_EQ(console::ReadLine(buffer, sizeof buffer), 0u);
   EXPECT_EQ(buffer[0], '#');
-  EXPECT_EQ(console::consoleState.lineCount, 0u);
 }
 
 TEST_F(ConsoleLineTest, TheScreenLineHoldsAtMost254Characters) {

@@ -541,7 +541,7 @@ void ConsoleRenderTest::ShowsTheNoticeUntilTheWindowGrows() {
                          std::to_string(size.columns) + " x " + std::to_string(size.rows) + ")");
     EXPECT_EQ(lastLine, size.lines - 1);
     EXPECT_EQ(ConsoleColour(emulator.Cell(size.columns - 1, size.rows - 1).background), 0);
-    // A way out leaves the shell's prompt below the notice.
+    // An exit leaves the shell's prompt below the notice.
     EXPECT_GE(terminal().exitRow, size.lines);
   }
   // Nothing new while it stays that small.

@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/console_testing.h"
 #include "console/keys/key_decoder.h"
+#include "console/keys/key_queue.h"
 #include "console/render/renderer.h"
 #include "console/screen_buffer.h"
 #include "front/front.h"
@@ -196,15 +197,16 @@ void BM_KeyDecoder(benchmark::State& state) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   console::KeyDecoder decoder;
   console::ResetDecoder(decoder);
+  console::KeyQueue queue;
   std::uint64_t keys = 0;
   std::uint64_t now = 0;
   for (auto _ : state) {
     // In pieces as a terminal read delivers them; keys taken as PollKey would.
     for (std::size_t at = 0; at < input.size(); at += 64) {
       const std::size_t n = input.size() - at < 64 ? input.size() - at : 64;
-      console::FeedBytes(decoder, bytes + at, n, ++now);
+      console::FeedBytes(decoder, queue, bytes + at, n, ++now);
       console::KeyRecord key;
-      while (console::TakeKey(decoder, key)) ++keys;
+      while (console::TakeKey(queue, key)) ++keys;
     }
   }
   benchmark::DoNotOptimize(keys);

@@ -1,4 +1,4 @@
-// The small-window notice's words, shared by both ways to the player (the renderer
+// The small-window notice's words, shared by both routes to the player (the renderer
 // on a byte terminal, the cell console's flush), so they say it word for word alike.
 #pragma once
 
@@ -25,7 +25,7 @@ constexpr bool WindowTooSmall(WindowSize window) {
   return window.columns < kNoticeColumns || window.rows < kNoticeRows;
 }
 
-// The window size a notice is up for, so each way to the player shows it (and the
+// The window size a notice is up for, so each route to the player shows it (and the
 // layer says it) once for each size, not on every flush.
 struct NoticeUp {
   bool up = false;

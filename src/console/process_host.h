@@ -10,8 +10,8 @@ namespace console {
 class Terminal;
 class CellConsole;
 
-// The way the process's picture travels: exactly one of the two is set.
-struct ProcessWay {
+// The route the process's picture takes to the player: exactly one of the two is set.
+struct ProcessRoute {
   Terminal* terminal = nullptr;  // a byte terminal (POSIX, the page)
   CellConsole* cells = nullptr;  // a cell console (Windows)
 };
@@ -21,7 +21,7 @@ struct ProcessWay {
 // input and output are none the platform can play on says so in one line on
 // standard error and ends with status kExitNoTerminal. ConsoleInit takes it unless a
 // host was installed. Lives for the whole process (a function-local static, no heap).
-ProcessWay ProcessHost();
+ProcessRoute ProcessHost();
 
 // Gives the terminal or console back as the game found it, if the game took it over;
 // otherwise does nothing. Safe to call more than once. RunGame calls it before it

@@ -190,7 +190,7 @@ TEST(WindowsConsole, SwitchesTheHostsScreenWhereVirtualTerminalOutputCanBeEnable
 TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   // The console the program runs on is the user's: line input with echo, code page
   // 850, and a prompt on its buffer. (The standard output handle may follow the
-  // active buffer, as wine's does; a fresh CONOUT$ reads the active one either way.)
+  // active buffer, as wine's does; a fresh CONOUT$ reads the active one in both cases.)
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE user = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;

@@ -80,8 +80,9 @@ PrintableKey KeyOfCharacter(std::uint8_t c) {
   return {{0, 0}, false};
 }
 
-void Push(KeyDecoder& d, KeyCode code, std::uint8_t character, std::uint32_t modifiers) {
-  PushKey(d.keys, KeyRecord{code.virtualKeyCode, code.scanCode, character, modifiers, d.inPaste});
+void Push(KeyDecoder& d, KeyQueue& keys, KeyCode code, std::uint8_t character,
+          std::uint32_t modifiers) {
+  PushKey(keys, KeyRecord{code.virtualKeyCode, code.scanCode, character, modifiers, d.inPaste});
 }
 
 // The xterm modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8.
@@ -111,24 +112,24 @@ constexpr ControlByte kControlBytes[] = {
 };
 
 // A byte outside any sequence: printable characters, and the control bytes keys send.
-void GroundKey(KeyDecoder& d, std::uint8_t byte, std::uint32_t extra) {
+void GroundKey(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte, std::uint32_t extra) {
   if (byte >= 0x20 && byte < 0x7F) {
     const PrintableKey key = KeyOfCharacter(byte);
-    Push(d, key.code, byte, (key.shift ? kShiftPressed : 0) | extra);
+    Push(d, keys, key.code, byte, (key.shift ? kShiftPressed : 0) | extra);
   } else if (byte == '\r' || byte == '\n') {  // tmux sends LF for keypad Enter
-    Push(d, kEnter, byte, extra);
+    Push(d, keys, kEnter, byte, extra);
   } else if (byte == 0x7F || byte == 0x08) {
-    Push(d, kBackspace, 0x08, extra);
+    Push(d, keys, kBackspace, 0x08, extra);
   } else if (byte == '\t') {
-    Push(d, kTab, '\t', extra);
+    Push(d, keys, kTab, '\t', extra);
   } else if (byte >= 0x01 && byte <= 0x1A) {  // Ctrl+A .. Ctrl+Z
-    Push(d, {static_cast<VirtualKeyCode>('A' + byte - 1), kLetterScan[byte - 1]}, byte,
+    Push(d, keys, {static_cast<VirtualKeyCode>('A' + byte - 1), kLetterScan[byte - 1]}, byte,
          kLeftCtrlPressed | extra);
   } else {
     for (const ControlByte& control : kControlBytes) {
       if (control.byte != byte) continue;
       const std::uint32_t shift = control.shift ? kShiftPressed : 0;
-      Push(d, KeyOfCharacter(static_cast<std::uint8_t>(control.key)).code, control.character,
+      Push(d, keys, KeyOfCharacter(static_cast<std::uint8_t>(control.key)).code, control.character,
            kLeftCtrlPressed | shift | extra);
     }
   }
@@ -224,7 +225,7 @@ bool TildeKey(int number, KeyCode& code) {
   return FindKey(kTildeNumbers, number, code);
 }
 
-void DispatchCsi(KeyDecoder& d, char final) {
+void DispatchCsi(KeyDecoder& d, KeyQueue& keys, char final) {
   if (d.overflow || d.intermediate) return;
   int values[4] = {};
   int count = 0;
@@ -232,11 +233,11 @@ void DispatchCsi(KeyDecoder& d, char final) {
   KeyCode code{};
   if (final >= 'a' && final <= 'd' && count == 0) {  // rxvt: Shift+arrow
     LetterKey(static_cast<char>(final - 'a' + 'A'), code);
-    Push(d, code, 0, kShiftPressed);
+    Push(d, keys, code, 0, kShiftPressed);
     return;
   }
   if (final == 'Z' && count == 0) {  // Shift+Tab
-    Push(d, kTab, '\t', kShiftPressed);
+    Push(d, keys, kTab, '\t', kShiftPressed);
     return;
   }
   if (LetterKey(final, code)) {
@@ -244,7 +245,7 @@ void DispatchCsi(KeyDecoder& d, char final) {
     if (count > 2 || (count >= 1 && values[0] != 1)) return;
     const bool function = final >= 'P' && final <= 'S';
     if (function && count < 2) return;
-    Push(d, code, 0, ModifiersOf(count == 2 ? values[1] : 1));
+    Push(d, keys, code, 0, ModifiersOf(count == 2 ? values[1] : 1));
     return;
   }
   if (final == '~' && count == 1 && (values[0] == 200 || values[0] == 201)) {
@@ -258,7 +259,7 @@ void DispatchCsi(KeyDecoder& d, char final) {
     if (final == '$') modifiers |= kShiftPressed;  // rxvt
     if (final == '^') modifiers |= kLeftCtrlPressed;
     if (final == '@') modifiers |= kLeftCtrlPressed | kShiftPressed;
-    Push(d, code, 0, modifiers);
+    Push(d, keys, code, 0, modifiers);
   }
 }
 
@@ -290,7 +291,7 @@ constexpr KeypadFinal kKeypadFinals[] = {
     {'y', {kVkKeypad0 + 9, kScanPageUp}, '9'},
 };
 
-void DispatchSs3(KeyDecoder& d, char final) {
+void DispatchSs3(KeyDecoder& d, KeyQueue& keys, char final) {
   if (d.overflow || d.intermediate) return;
   int values[4] = {};
   int count = 0;
@@ -300,16 +301,16 @@ void DispatchSs3(KeyDecoder& d, char final) {
   KeyCode code{};
   if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl+arrow
     LetterKey(static_cast<char>(final - 'a' + 'A'), code);
-    Push(d, code, 0, kLeftCtrlPressed | modifiers);
+    Push(d, keys, code, 0, kLeftCtrlPressed | modifiers);
     return;
   }
   if (LetterKey(final, code)) {
-    Push(d, code, 0, modifiers);
+    Push(d, keys, code, 0, modifiers);
     return;
   }
   for (const KeypadFinal& key : kKeypadFinals) {
     if (key.final != final) continue;
-    Push(d, key.code, static_cast<std::uint8_t>(key.character), modifiers);
+    Push(d, keys, key.code, static_cast<std::uint8_t>(key.character), modifiers);
     return;
   }
 }
@@ -340,13 +341,13 @@ void StartUtf8(KeyDecoder& d, std::uint8_t byte) {
   d.mode = DecoderMode::kUtf8;
 }
 
-void Ground(KeyDecoder& d, std::uint8_t byte) {
+void Ground(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte == 0x1B) {
     d.mode = DecoderMode::kEscape;
   } else if (byte >= 0x80) {
     StartUtf8(d, byte);
   } else {
-    GroundKey(d, byte, 0);
+    GroundKey(d, keys, byte, 0);
   }
 }
 
@@ -358,7 +359,7 @@ bool StartsString(std::uint8_t byte) {
 
 // The byte after an ESC: a sequence starts, or the ESC was Alt for a key, or the
 // Escape key itself.
-void AfterEscape(KeyDecoder& d, std::uint8_t byte) {
+void AfterEscape(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte == '[') {
     StartSequence(d, DecoderMode::kCsi);
   } else if (StartsString(byte)) {
@@ -368,22 +369,22 @@ void AfterEscape(KeyDecoder& d, std::uint8_t byte) {
     StartSequence(d, DecoderMode::kSs3);
   } else if (byte == 0x1B) {
     // ESC ESC: the first is the Escape key, the second a new start.
-    Push(d, kEscapeKey, 0x1B, 0);
+    Push(d, keys, kEscapeKey, 0x1B, 0);
   } else if (byte == '\t') {
     d.mode = DecoderMode::kGround;
-    Push(d, kTab, '\t', kShiftPressed);  // the Linux console's Shift+Tab
+    Push(d, keys, kTab, '\t', kShiftPressed);  // the Linux console's Shift+Tab
   } else if (byte < 0x80) {
     d.mode = DecoderMode::kGround;
-    GroundKey(d, byte, kLeftAltPressed);  // Alt+key
+    GroundKey(d, keys, byte, kLeftAltPressed);  // Alt+key
   } else {
     d.mode = DecoderMode::kGround;
-    Push(d, kEscapeKey, 0x1B, 0);
-    Ground(d, byte);
+    Push(d, keys, kEscapeKey, 0x1B, 0);
+    Ground(d, keys, byte);
   }
 }
 
 // The final byte of a CSI or SS3 sequence: its key, if it names one of ours.
-void EndSequence(KeyDecoder& d, std::uint8_t byte) {
+void EndSequence(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   const bool csi = d.mode == DecoderMode::kCsi;
   d.mode = DecoderMode::kGround;
   if (csi && byte == '[' && d.parameterLength == 0 && !d.intermediate) {
@@ -393,14 +394,14 @@ void EndSequence(KeyDecoder& d, std::uint8_t byte) {
     d.mode = DecoderMode::kMouse;
     d.mouseBytes = 3;
   } else if (csi) {
-    DispatchCsi(d, static_cast<char>(byte));
+    DispatchCsi(d, keys, static_cast<char>(byte));
   } else {
-    DispatchSs3(d, static_cast<char>(byte));
+    DispatchSs3(d, keys, static_cast<char>(byte));
   }
 }
 
 // A byte inside a CSI or SS3 sequence.
-void InSequence(KeyDecoder& d, std::uint8_t byte) {
+void InSequence(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte == 0x1B) {
     d.mode = DecoderMode::kEscape;  // broken off: a new start
   } else if (byte >= 0x30 && byte <= 0x3F) {
@@ -413,24 +414,24 @@ void InSequence(KeyDecoder& d, std::uint8_t byte) {
              !d.intermediate) {
     // rxvt ends Shift+Insert and the like with '$'.
     d.mode = DecoderMode::kGround;
-    DispatchCsi(d, '$');
+    DispatchCsi(d, keys, '$');
   } else if (byte >= 0x20 && byte <= 0x2F) {
     d.intermediate = true;
   } else if (byte >= 0x40 && byte <= 0x7E) {
-    EndSequence(d, byte);
+    EndSequence(d, keys, byte);
   } else {
     // A control byte or a non-ASCII byte cannot be part of a key sequence: the
     // sequence is dropped, the byte read afresh.
     d.mode = DecoderMode::kGround;
-    Ground(d, byte);
+    Ground(d, keys, byte);
   }
 }
 
 // The byte after ESC [ [: the Linux console's F1 to F5.
-void AfterLinuxF(KeyDecoder& d, std::uint8_t byte) {
+void AfterLinuxF(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   d.mode = DecoderMode::kGround;
   if (byte >= 'A' && byte <= 'E') {
-    Push(d, FunctionKey(byte - 'A' + 1), 0, 0);
+    Push(d, keys, FunctionKey(byte - 'A' + 1), 0, 0);
   } else if (byte == 0x1B) {
     d.mode = DecoderMode::kEscape;
   }
@@ -444,14 +445,14 @@ void InMouseReport(KeyDecoder& d) {
 // The byte after ESC ] (or P, X, ^, _). Every string a terminal sends goes on with a
 // printable byte; any other byte (Enter, Backspace, another ESC...) shows that the ESC
 // was Alt held with that key, and the byte is read afresh.
-void AfterStringStart(KeyDecoder& d, std::uint8_t byte) {
+void AfterStringStart(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) {
     d.mode = DecoderMode::kString;
     return;
   }
   d.mode = DecoderMode::kGround;
-  GroundKey(d, d.introducer, kLeftAltPressed);
-  Ground(d, byte);
+  GroundKey(d, keys, d.introducer, kLeftAltPressed);
+  Ground(d, keys, byte);
 }
 
 // A byte of a terminal's string: all of it is dropped, up to BEL or ST. A raw 0x9C
@@ -467,21 +468,21 @@ void InString(KeyDecoder& d, std::uint8_t byte) {
 // The byte after an ESC inside a terminal's string: a backslash completes ST; anything
 // else broke the string off, and the ESC starts something new (a key typed after a
 // string whose end was lost).
-void AfterStringEscape(KeyDecoder& d, std::uint8_t byte) {
+void AfterStringEscape(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte == '\\') {
     d.mode = DecoderMode::kGround;
     return;
   }
   d.mode = DecoderMode::kEscape;
-  AfterEscape(d, byte);
+  AfterEscape(d, keys, byte);
 }
 
 // A continuation byte of a UTF-8 character; the whole character becomes its code
 // page byte.
-void InCharacter(KeyDecoder& d, std::uint8_t byte) {
+void InCharacter(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte < d.utf8Low || byte > d.utf8High) {
     d.mode = DecoderMode::kGround;  // broken character: dropped
-    Ground(d, byte);
+    Ground(d, keys, byte);
     return;
   }
   d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
@@ -489,39 +490,39 @@ void InCharacter(KeyDecoder& d, std::uint8_t byte) {
   d.utf8High = 0xBF;
   if (--d.utf8Needed == 0) {
     d.mode = DecoderMode::kGround;
-    Push(d, {0, 0}, CodePageByteOf(d.codePoint), 0);
+    Push(d, keys, {0, 0}, CodePageByteOf(d.codePoint), 0);
   }
 }
 
-void Step(KeyDecoder& d, std::uint8_t byte) {
+void Step(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   switch (d.mode) {
     case DecoderMode::kGround:
-      Ground(d, byte);
+      Ground(d, keys, byte);
       return;
     case DecoderMode::kEscape:
-      AfterEscape(d, byte);
+      AfterEscape(d, keys, byte);
       return;
     case DecoderMode::kCsi:
     case DecoderMode::kSs3:
-      InSequence(d, byte);
+      InSequence(d, keys, byte);
       return;
     case DecoderMode::kLinuxF:
-      AfterLinuxF(d, byte);
+      AfterLinuxF(d, keys, byte);
       return;
     case DecoderMode::kUtf8:
-      InCharacter(d, byte);
+      InCharacter(d, keys, byte);
       return;
     case DecoderMode::kMouse:
       InMouseReport(d);
       return;
     case DecoderMode::kStringStart:
-      AfterStringStart(d, byte);
+      AfterStringStart(d, keys, byte);
       return;
     case DecoderMode::kString:
       InString(d, byte);
       return;
     case DecoderMode::kStringEscape:
-      AfterStringEscape(d, byte);
+      AfterStringEscape(d, keys, byte);
       return;
   }
 }
@@ -547,26 +548,26 @@ void ResetDecoder(KeyDecoder& decoder) {
   decoder = KeyDecoder{};
 }
 
-void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t count,
+void FeedBytes(KeyDecoder& decoder, KeyQueue& keys, const unsigned char* bytes, std::size_t count,
                std::uint64_t nowMs) {
   if (count == 0) return;
   // Bytes after a long silence are typed, even if a paste's closing mark was lost.
   EndSilentPaste(decoder, nowMs);
   EndStaleString(decoder, nowMs);
   for (std::size_t i = 0; i < count; ++i) {
-    Step(decoder, bytes[i]);
+    Step(decoder, keys, bytes[i]);
   }
   decoder.lastByteMs = nowMs;
 }
 
-void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs) {
+void ExpireTail(KeyDecoder& decoder, KeyQueue& keys, std::uint64_t nowMs) {
   EndSilentPaste(decoder, nowMs);
   EndStaleString(decoder, nowMs);
   if (decoder.mode == DecoderMode::kGround || InTerminalString(decoder)) return;
   if (nowMs - decoder.lastByteMs < kEscapeTimeoutMs) return;
-  if (decoder.mode == DecoderMode::kEscape) Push(decoder, kEscapeKey, 0x1B, 0);
+  if (decoder.mode == DecoderMode::kEscape) Push(decoder, keys, kEscapeKey, 0x1B, 0);
   if (decoder.mode == DecoderMode::kStringStart) {
-    GroundKey(decoder, decoder.introducer, kLeftAltPressed);  // Alt+], Alt+Shift+P...
+    GroundKey(decoder, keys, decoder.introducer, kLeftAltPressed);  // Alt+], Alt+Shift+P...
   }
   decoder.mode = DecoderMode::kGround;
 }

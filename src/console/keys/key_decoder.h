@@ -1,7 +1,9 @@
 // Turns the bytes a terminal sends for key presses into key records shaped like a
 // console key event. Pure: fed bytes and the time, it never reads or waits itself.
-// PollKey and ReadLine (console.cpp) feed it what the terminal delivered and take the
-// complete keys from its queue.
+// It keeps only the sequence being read; each complete key goes into the queue it is
+// given. The layer feeds it what the terminal delivered (console.cpp) and gives it
+// the layer's own queue, the one a cell console's records go into, from which
+// PollKey and ReadLine take the keys.
 #pragma once
 
 #include <cstddef>
@@ -52,29 +54,17 @@ struct KeyDecoder {
   char32_t codePoint = 0;
   int utf8Needed = 0;
   std::uint8_t utf8Low = 0x80, utf8High = 0xBF;  // range of the next continuation byte
-  KeyQueue keys;                                 // complete keys not yet taken
 };
 
 void ResetDecoder(KeyDecoder& decoder);
-// Feeds bytes that arrived at `nowMs`.
-void FeedBytes(KeyDecoder& decoder, const unsigned char* bytes, std::size_t count,
+// Feeds bytes that arrived at `nowMs`; the keys they complete go behind those in `keys`.
+void FeedBytes(KeyDecoder& decoder, KeyQueue& keys, const unsigned char* bytes, std::size_t count,
                std::uint64_t nowMs);
 // Ends an incomplete tail that nothing has followed for kEscapeTimeoutMs: a lone
 // ESC becomes the Escape key, ESC ] (or P, X, ^, _) that Alt key, anything else is
 // dropped. A terminal's string left open is dropped after kStringTimeoutMs, and a
-// paste left open for kPasteTimeoutMs is closed.
-void ExpireTail(KeyDecoder& decoder, std::uint64_t nowMs);
-// Takes the oldest complete key; false when there is none.
-inline bool TakeKey(KeyDecoder& decoder, KeyRecord& key) {
-  return TakeKey(decoder.keys, key);
-}
-inline bool HasKey(const KeyDecoder& decoder) {
-  return HasKey(decoder.keys);
-}
-// Drops every complete key; an incomplete tail stays to be completed.
-inline void DropKeys(KeyDecoder& decoder) {
-  DropKeys(decoder.keys);
-}
+// paste left open for kPasteTimeoutMs is closed. A key it ends goes into `keys`.
+void ExpireTail(KeyDecoder& decoder, KeyQueue& keys, std::uint64_t nowMs);
 // A terminal's string is being read (it waits for kStringTimeoutMs, not
 // kEscapeTimeoutMs).
 inline bool InTerminalString(const KeyDecoder& decoder) {

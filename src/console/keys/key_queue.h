@@ -1,6 +1,6 @@
-// The key records waiting to be taken, oldest first: the key decoder's complete keys,
-// into which the layer also queues a cell console's records, and the Windows
-// console's records between its reader thread and the game (under its lock).
+// The key records waiting to be taken, oldest first: the layer's keys (the key
+// decoder's complete keys, or a cell console's records), and the Windows console's
+// records between its reader thread and the game (under its lock).
 #pragma once
 
 #include "console/keys/key_record.h"

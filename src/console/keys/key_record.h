@@ -1,5 +1,5 @@
-// One key press as the console layer takes it, whichever way it came: decoded from a
-// byte terminal's bytes (key_decoder.h) or reported by a cell console
+// One key press as the console layer takes it, whichever route it came by: decoded
+// from a byte terminal's bytes (key_decoder.h) or reported by a cell console
 // (cell_console.h). PollKey and ReadLine read these; TranslateKey makes the game's
 // scan code and character of them.
 #pragma once
@@ -22,7 +22,7 @@ struct KeyRecord {
 };
 
 // The US layout's scan code of each letter, A to Z, by which the game knows its
-// letter keys whatever way they came: they run along the keyboard's three rows of
+// letter keys whatever route they came by: they run along the keyboard's three rows of
 // letters.
 constexpr std::array<ScanCode, 26> LetterScanCodes() {
   struct Row {

@@ -1,5 +1,5 @@
 // The POSIX terminal's signals: which ones the game takes, the pipe their handlers
-// write into, the crash handlers, and the way to die or stop by a signal as the shell
+// write into, the crash handlers, and how to die or stop by a signal as the shell
 // expects.
 #include "console/posix/posix_signals.h"
 
@@ -68,7 +68,7 @@ void OnLoopSignal(int signo) {
   int savedErrno = errno;
   if (ending[signo] && endingSignal == 0) endingSignal = signo;
   unsigned char number = static_cast<unsigned char>(signo);
-  // The pipe is non-blocking: when it is full the signal is already on its way.
+  // The pipe is non-blocking: when it is full the signal is already pending.
   ssize_t ignored = write(signalPipe[1], &number, 1);
   (void)ignored;
   errno = savedErrno;

@@ -46,8 +46,8 @@ void RetakeSignal(int signo, bool restart);
 // returns poll's result; `signalled` says whether signal numbers wait in the pipe.
 int PollBesideSignals(struct pollfd& terminal, int ms, bool& signalled);
 
-// Hands `signo` to its default action at once, unblocked, the handler out of the way:
-// the process dies (or stops, for SIGTSTP) as the shell expects from it.
+// Hands `signo` to its default action at once, unblocked and with the handler taken
+// off: the process dies (or stops, for SIGTSTP) as the shell expects from it.
 void ActAsDefault(int signo);
 
 // Dies by `signo`; a signal whose default is not death ends the process with status

@@ -498,7 +498,7 @@ void PosixTerminal::Retake(const char* enter, std::size_t size) {
 }
 
 // The cursor's colour, where it is the game's to set: each time the game takes the
-// terminal, since every way out gives the terminal's own back.
+// terminal, since every exit gives the terminal's own back.
 void PosixTerminal::WriteCursorColour() {
   if (cursorColour_.set[0] != '\0') Write(cursorColour_.set, strlen(cursorColour_.set));
 }
@@ -545,7 +545,7 @@ Terminal& ProcessTerminal() {
   return terminal;
 }
 
-ProcessWay ProcessHost() {
+ProcessRoute ProcessHost() {
   return {&ProcessTerminal(), nullptr};
 }
 

@@ -1,6 +1,6 @@
 // The process's own terminal on POSIX systems: raw mode for the whole run, signals
 // turned into events of the game loop (posix_signals.h), and the terminal restored on
-// every way out. ConsoleInit takes it through ProcessHost() (process_host.h); RunGame
+// every exit. ConsoleInit takes it through ProcessHost() (process_host.h); RunGame
 // (run_game.cpp) restores it through RestoreProcessTerminal() when the game fails.
 #pragma once
 
@@ -14,8 +14,8 @@ namespace console {
 
 // A terminal given by its two descriptors, input and output, as a program takes over
 // the terminal it runs on. The terminal is put into raw mode once, for the whole
-// run, and every way out (the end, a kill, a hang-up, a suspend, a crash) gives it
-// back exactly as it was. Its writes go through a non-blocking descriptor of its own
+// run, and every exit (the end, a kill, a hang-up, a crash) and every suspend give
+// it back exactly as it was. Its writes go through a non-blocking descriptor of its own
 // where one can be opened, so that a terminal that stops reading never holds the game
 // where it cannot act on a signal. One at a time in a process: it takes the process's
 // signals while it lives.

@@ -15,8 +15,8 @@ namespace console {
 namespace {
 
 // The repeat the renderer sends: the glyph, then CSI n b for the n more. A description
-// whose "rep" is written any other way (ESC g and a count byte, the count before the
-// glyph, one more or one less) means another sequence or another count.
+// whose "rep" is spelt otherwise (ESC g and a count byte, the count before the glyph,
+// one more or one less) means another sequence or another count.
 constexpr char kStandardRepeat[] = "%p1%c\x1b[%p2%{1}%-%db";
 
 // setupterm with standard error in a pipe for the while. Standard error is the

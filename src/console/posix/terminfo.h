@@ -8,7 +8,7 @@ namespace console {
 
 // What sets the cursor's colour to the console's light grey and what gives the
 // terminal's own colour back: the description's "Cs" with that colour and its "Cr",
-// both empty unless it has both (a colour set must be undone on the way out).
+// both empty unless it has both (a colour set must be undone at the exit).
 struct CursorColourText {
   char set[40] = {};
   char reset[24] = {};

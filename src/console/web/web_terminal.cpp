@@ -184,7 +184,7 @@ class WebTerminal final : public Terminal {
 
 }  // namespace
 
-ProcessWay ProcessHost() {
+ProcessRoute ProcessHost() {
   static WebTerminal terminal;
   return {&terminal, nullptr};
 }

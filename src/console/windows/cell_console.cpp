@@ -1,4 +1,4 @@
-// The portable half of the cell console's way: key records from the console's key
+// The portable half of the cell console's route: key records from the console's key
 // events, and the flush that hands the console the rows that changed.
 #include "console/windows/cell_console.h"
 

@@ -1,7 +1,7 @@
 // A console that keeps its own grid of cells (the Windows console): the layer hands
 // it the screen model's cells as they are, one changed stretch of a row at a time,
 // and it hands back key records as the console itself reports them. No escape
-// sequence is sent and no input byte decoded on this way; the screen model, the line
+// sequence is sent and no input byte decoded on this route; the screen model, the line
 // editor and TranslateKey are the same as for a byte terminal.
 #pragma once
 

@@ -1,8 +1,8 @@
 // The process's console on Windows behind console::CellConsole. The console keeps
 // cells itself, so the game's cells go to it as they are (WriteConsoleOutputW) and
 // its key events come back as key records: no escape sequence and no byte decoding
-// on the way. The picture lives on a screen buffer of the game's own, so the user's
-// buffer shows what it showed before once the game has ended, whichever way it ends.
+// in between. The picture lives on a screen buffer of the game's own, so the user's
+// buffer shows what it showed before once the game has ended, whatever its exit.
 //
 // Input is read by a thread of its own, which waits on the console's input together
 // with its stop event and reads only the records that are there: a read still waiting
@@ -441,7 +441,7 @@ CellConsole& ProcessConsole() {
   return console;
 }
 
-ProcessWay ProcessHost() {
+ProcessRoute ProcessHost() {
   return {nullptr, &ProcessConsole()};
 }
 

@@ -1,6 +1,6 @@
 // The process's own console on Windows, a cell console: a screen buffer of the
 // game's own, key records from a reader thread, and the console given back as it
-// was on every way out. ConsoleInit takes it through ProcessHost() (process_host.h);
+// was on every exit. ConsoleInit takes it through ProcessHost() (process_host.h);
 // RunGame (run_game.cpp) restores it through RestoreProcessTerminal() when the game
 // fails: the user's screen buffer active again, the saved modes and code pages, from
 // any thread.

@@ -34,7 +34,6 @@ struct TranslatedKey {
 struct ConsoleState {
   bool consoleReady = false;     // the terminal has been taken over
   std::uint32_t randomSeed = 1;  // generator state, replaced by every NextRandom
-  std::uint32_t lineCount = 0;   // characters the last ReadLine stored
   // Played with a screen reader (--screen-reader): the cursor stays shown on the
   // focus. Set before the first console operation; SetScreenReader changes it later.
   bool screenReader = false;
@@ -53,16 +52,16 @@ void CopyText(const char* source, char* target);
 void Pause(std::uint32_t milliseconds);
 KeyEvent PollKey();
 KeyEvent WaitKey();
-void FlushKeys();
 TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
                            std::uint16_t virtualKeyCode, std::uint32_t modifiers);
-char HexDigit(std::uint32_t value);
 std::uint32_t ReadLine(char* buffer, std::uint32_t maximum);
 // The focus, for a screen reader: the cell that has the player's attention, where
 // the shown cursor stands from the next look at the screen on. SetFocus names the
 // cell, FocusHere takes the one where the next text goes (the end of a message that
 // waits). ClearScreen makes it follow the cursor again, as a line being typed wants.
-// Without a screen reader these do nothing.
+// Without a screen reader they only note the focus in the layer, for SetScreenReader
+// to find when the mode is turned on during a game; the screen model's focus, and so
+// the bytes sent, are those of a game that never set one.
 void SetFocus(std::uint8_t column, std::uint8_t row);
 void FocusHere();
 
@@ -87,7 +86,7 @@ void UseTerminal(Terminal* terminal);
 // Installs a cell console instead: the picture goes to it as cells and keys come
 // from it as key records. It wins over a terminal installed with UseTerminal.
 void UseCellConsole(CellConsole* console);
-// Turns the screen reader's way of playing on or off while the game runs (the page's
+// Turns the screen reader's mode on or off while the game runs (the page's
 // "Screen reader" control): the cursor shown on the focus the game last set, from the
 // next flush on, or hidden (shown still while a line is read) with no focus, so that
 // the picture and its bytes are those of a game played without it.

@@ -1,5 +1,5 @@
 // The entry point's side of the console layer: main.cpp runs the game inside the
-// safety net that gives the terminal back on every way out.
+// safety net that gives the terminal back on every exit.
 #pragma once
 
 #include "console/exit_status.h"

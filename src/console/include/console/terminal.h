@@ -1,7 +1,7 @@
 // The platform boundary of the console layer: everything the game knows of a real
 // terminal passes through these small interfaces. A Host is what every platform
 // gives: time, waits, the window's size, a repaint due, the end of the process. The
-// picture and the keys then travel one of two ways: a byte terminal (Terminal) takes
+// picture and the keys then take one of two routes: a byte terminal (Terminal) takes
 // the renderer's escape sequences and sends the bytes of key presses for the key
 // decoder; a cell console (the Windows console, console/windows/cell_console.h) takes the
 // screen model's cells and delivers key records of its own. The process's own host is
@@ -31,7 +31,7 @@ struct TerminalCapabilities {
   bool repeat = false;
 };
 
-// What every platform gives the console layer, whichever way the picture travels.
+// What every platform gives the console layer, whichever route the picture takes.
 class Host {
  public:
   virtual ~Host() = default;

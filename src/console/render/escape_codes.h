@@ -2,7 +2,8 @@
 // moves and the fixed marks and erases. Plain functions of numbers into a caller's
 // buffer, with nothing of the screen or the terminal in them, so each one's bytes can
 // be checked by a table (tests/escape_codes_test.cpp). The renderer picks which to
-// send; this file only knows how each is spelt.
+// send; this file only knows how each is spelt. With the code page (code_page.h) it is
+// the bottom of the renderer's files: it calls none of them.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,10 @@
-// The plain way to bring the terminal in line with the model, as a present loop: row
-// by row, cell by cell, the cells the terminal does not show yet, each stretch of
-// cells that look alike sent in the fewest bytes (text, a repeat, an erase).
+// The plain way to bring a changed row in line with the model: cell by cell, the
+// cells the terminal does not show yet, each stretch of cells that look alike sent in
+// the fewest bytes (text, a repeat, an erase). Below the trials (render_trials.cpp),
+// which call it for each row and draw some rows another way too, and above the output
+// (render_output.cpp), which it calls: it never calls up.
+#include "console/render/render_rows.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -294,8 +298,10 @@ void AdvanceCursor(Flush& f, std::size_t glyph, int end) {
 }
 
 // One changed row: every written cell the terminal does not show as the model has
-// it. Returns false when an erase below cleared the rest of the window.
+// it. Returns false when an erase below cleared the rest of the window. The first row
+// a flush draws looks for the model's blank tail, which only the model decides.
 bool DrawRow(Flush& f, int row) {
+  if (!f.draft.tailKnown) FindTail(f);
   const Cell* model = f.screen.cells[row];
   int column = 0;
   while (column >= 0 && column < f.columns) {
@@ -312,15 +318,6 @@ bool DrawRow(Flush& f, int row) {
   // their unseen foreground take the model's, so the row compares equal next time.
   std::copy(model, model + f.columns, f.known.sent[row]);
   return column >= 0;
-}
-
-// Row by row, every written cell of the model that the terminal does not show yet.
-void DrawRows(Flush& f) {
-  for (int row = 0; row < f.rows; ++row) {
-    if (!RowChanged(f, row)) continue;
-    if (!f.draft.tailKnown) FindTail(f);
-    if (!DrawRowShortest(f, row)) break;
-  }
 }
 
 }  // namespace console::render

@@ -22,10 +22,25 @@ bool Resendable(const Cell& shown, int attribute) {
   return shown.attribute == attribute && shown.character > 0x20 && shown.character < 0x7F;
 }
 
-// How many of `count` glyphs from `column` a repeat sends after the first. A repeat
-// never ends on the last column or the one before it (libvterm, the emulator the tests
-// read the bytes back with, then wraps the next glyph a column early): the glyphs
-// there go as text.
+// How many of `count` glyphs from `column` a repeat sends after the first.
+//
+// In xterm a repeat (`CSI n b`) prints the last graphic character it printed n times
+// more, through its ordinary printing: in the colours set when the repeat comes, from
+// where the cursor is then, wrapping at the line's end as text does. xterm remembers
+// that character across moves and colour changes, but the control-sequence standard
+// leaves a repeat after any other control undefined, and some terminals forget the
+// character there. So a repeat is sent only straight after the glyph it repeats
+// (SendRun), with nothing between them, and only of a one-byte glyph (Cheapest): an
+// ASCII glyph one column wide, where a multibyte one may be drawn two wide and step
+// the cursor by two each time. The stretch it covers lies inside the row, so it never
+// wraps.
+//
+// Ending on the last column would be safe: the cursor then waits to wrap as after text
+// there, and AdvanceCursor takes it as unknown either way. But libvterm, the emulator
+// the tests read the bytes back with, wraps the glyph after a repeat that ends on the
+// column before the last a column early, where xterm draws it on the last column. So
+// no repeat reaches into the last two columns: the glyphs there (two bytes at most) go
+// as text, and the terminals and the tests' emulator show the same.
 int Repeats(const Flush& f, int column, int count) {
   return std::min(count, f.window.columns - 2 - column) - 1;
 }
@@ -64,6 +79,7 @@ Way Cheapest(const Flush& f, const Stretch& s, std::size_t glyph) {
       way = candidate;
     }
   };
+  // Only a one-byte glyph, sent right before its repeat (Repeats says why).
   const int repeats = Repeats(f, s.column, s.count);
   if (glyph == 1 && repeats > 0 && f.draft.capabilities.repeat) {
     consider(Way::kRepeat,

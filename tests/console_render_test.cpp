@@ -291,11 +291,13 @@ class ConsoleRenderTest : public testsupport::GameTest {
 };
 
 // Only the colours that change are sent, but a change that drops a bright colour to a
-// normal one, or goes back to the terminal's own colours, starts from a reset.
+// normal one, or goes back to the terminal's own colours, starts from a reset. A blank
+// shows only its background: it keeps the foreground set where that is shorter.
 TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
   struct Case {
     int from, to;  // attributes
     const char* sgr;
+    const char* text = "y";  // what is written after "x"
   };
   const Case cases[] = {
       {0x0F, 0x0D, "\x1b[95m"},       // the village hero on the white ground
@@ -306,12 +308,13 @@ TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
       {0x0F, 0x07, "\x1b[0;37;40m"},  // bright to normal foreground
       {0x9F, 0x1F, "\x1b[0;97;44m"},  // bright to normal background
       {0x8C, 0x0C, "\x1b[0;91;40m"},  // the foreground kept, the background dropped
+      {0x0F, 0x17, "\x1b[44m", " "},  // a blank on blue in the bright white it does not show
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.from << " to " << c.to);
     StartFresh();
     terminal().output.clear();
-    // The window is painted once; then "x" in `from` and "y" after it in `to`.
+    // The window is painted once; then "x" in `from` and the text after it in `to`.
     PaintWindow();
     const auto write = [](int attribute, int column, const char* text) {
       console::SetColor(static_cast<std::uint8_t>(attribute));
@@ -322,10 +325,10 @@ TEST_F(ConsoleRenderTest, AColourChangeSendsOnlyWhatChangedWhereThatIsSafe) {
     write(c.from, 10, "x");
     console::testing::FlushNow();
     const std::size_t y = terminal().output.size();
-    write(c.to, 11, "y");
+    write(c.to, 11, c.text);
     console::testing::FlushNow();
     const std::string& out = terminal().output;
-    EXPECT_EQ(out.substr(y), std::string(c.sgr) + "y");
+    EXPECT_EQ(out.substr(y), std::string(c.sgr) + c.text);
     ExpectLinuxConsoleAgrees(out);
   }
 }
@@ -387,9 +390,12 @@ TEST_F(ConsoleRenderTest, AFlushWithNoChangeWritesNothing) {
   const std::size_t writes = terminal().writeCalls;
   const std::size_t bytes = terminal().output.size();
   console::testing::FlushNow();
-  // Redrawing the same text in the same place is no change either.
+  // Redrawing the same text in the same place is no change either, nor are blanks
+  // whose foreground alone changed: it does not show.
   console::MoveCursor(4, 2);
   console::WriteText("Village");
+  console::SetColor(0x0B);
+  console::WriteText("    ");
   console::testing::FlushNow();
   EXPECT_EQ(terminal().writeCalls, writes);
   EXPECT_EQ(terminal().output.size(), bytes);
@@ -458,6 +464,21 @@ TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarks) {
   EXPECT_EQ(terminal().writeCalls, 2u);
   EXPECT_EQ(picture.substr(0, 8), "\x1b[?2026h");
   EXPECT_EQ(picture.substr(picture.size() - 8), "\x1b[?2026l");
+}
+
+// A cursor that is shown (here a screen reader's, on the focus) is out of sight while a
+// new picture is drawn, and shown again at its end.
+TEST_F(ConsoleRenderTest, ANewPictureHidesAShownCursorWhileItIsDrawn) {
+  PaintWindow();
+  console::SetScreenReader(true);
+  console::testing::FlushNow();
+  const std::size_t before = terminal().output.size();
+  console::SetColor(0x1A);
+  console::ClearScreen();
+  console::testing::FlushNow();
+  const std::string picture = terminal().output.substr(before);
+  EXPECT_TRUE(picture.starts_with("\x1b[?2026h\x1b[?25l")) << picture.substr(0, 16);
+  EXPECT_TRUE(picture.ends_with("\x1b[?25h\x1b[?2026l"));
 }
 
 TEST_F(ConsoleRenderTest, APictureLargerThanTheOutputBufferGoesOutInPieces) {
@@ -901,6 +922,164 @@ TEST_F(ConsoleRenderTest, ARowThatThinsOutIsErasedFirstWhereErasesFillWithTheBac
   const std::string out = terminal().output.substr(before);
   EXPECT_LT(out.find("\x1b[K"), out.find('(')) << out;
   EXPECT_LT(out.size(), kThinnedRowErasedFirst) << out;
+}
+
+// Text put into the model: at (column, row) in `attribute`.
+struct Put {
+  std::uint8_t column, row;
+  std::uint8_t attribute;
+  std::string text;
+};
+
+void PutAll(const std::vector<Put>& puts) {
+  for (const Put& put : puts) {
+    console::SetColor(put.attribute);
+    console::MoveCursor(put.column, put.row);
+    console::WriteText(put.text.c_str());
+  }
+}
+
+// Each way of sending a run of changed cells, taken where it is the shortest: a
+// picture `before`, then `after` put over it, whose flush must send `holds` and take
+// at most `most` bytes. Every run changes more than the few cells sent one by one.
+TEST_F(ConsoleRenderTest, EachRunGoesTheShortestWayTheTerminalAllows) {
+  const std::string letters30 = "abcdefghijklmnopqrstuvwxyz0123";
+  const std::string letters60 = letters30 + letters30;
+  const std::string stays = "a row below that stays";
+  constexpr console::TerminalCapabilities kBce{true, false};
+  constexpr console::TerminalCapabilities kRep{false, true};
+  constexpr console::TerminalCapabilities kNeither{false, false};
+  struct Case {
+    const char* way;
+    console::TerminalCapabilities capabilities;
+    std::vector<Put> before, after;
+    std::string holds;
+    std::size_t most;
+  };
+  const Case cases[] = {
+      {"blanks to the line's end: an erase to it",
+       kBce,
+       {{90, 6, 0x07, letters30}, {8, 9, 0x07, stays}},
+       {{90, 6, 0x07, std::string(30, ' ')}},
+       "\x1b[K",
+       10},
+      {"blanks inside a row: an erase of as many cells",
+       kBce,
+       {{10, 6, 0x07, letters30}, {60, 6, 0x07, stays}},
+       {{10, 6, 0x07, std::string(30, ' ')}},
+       "\x1b[30X",
+       10},
+      {"blanks from a row's end to the window's: one erase below",
+       kBce,
+       {{8, 1, 0x07, "title"}, {90, 20, 0x07, letters30}},
+       {{90, 20, 0x07, std::string(30, ' ')}},
+       "\x1b[J",
+       11},
+      {"a few blanks that start the window's blank tail, with changed rows below: one "
+       "erase below for them all",
+       kBce,
+       {{8, 1, 0x07, "title"},
+        {10, 20, 0x07, "ab"},
+        {10, 21, 0x07, letters60},
+        {10, 22, 0x07, letters60}},
+       {{10, 20, 0x07, "  "},
+        {10, 21, 0x07, std::string(60, ' ')},
+        {10, 22, 0x07, std::string(60, ' ')}},
+       "\x1b[J",
+       11},
+      {"a row that thins out onto blue: erased first in blue",
+       kBce,
+       {{8, 6, 0x07, letters30 + "456789"}, {8, 9, 0x07, stays}},
+       {{8, 6, 0x17, "(           )" + std::string(99, ' ')}},
+       "44m\x1b[K",
+       21},
+      {"a run of one glyph: the glyph and a repeat",
+       kRep,
+       {},
+       {{10, 6, 0x07, std::string(40, '=')}},
+       "=\x1b[39b",
+       13},
+      {"a short gap: the cell the terminal shows sent again",
+       kNeither,
+       {{10, 6, 0x07, "a-b"}, {100, 20, 0x07, "far"}},
+       {{10, 6, 0x07, "x-y"}},
+       "x-y",
+       10},
+      {"blanks around blanks already shown: moved over",
+       kNeither,
+       {{10, 6, 0x07, "abcdefg" + std::string(20, ' ') + "tuvwxyz"}},
+       {{10, 6, 0x07, std::string(34, ' ')}},
+       std::string(7, ' ') + "\x1b[",
+       24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    StartFresh();
+    terminal().capabilities = c.capabilities;
+    Emulator emulator(120, 30);
+    console::MoveCursor(0, 0);  // the layer set up, the window painted
+    FlushInto(emulator);
+    PutAll(c.before);
+    FlushInto(emulator);
+    const std::size_t before = terminal().output.size();
+    PutAll(c.after);
+    FlushInto(emulator);
+    ExpectShowsModel(emulator);
+    const std::string out = terminal().output.substr(before);
+    EXPECT_NE(out.find(c.holds), std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_LE(out.size(), c.most) << ::testing::PrintToString(out);
+  }
+}
+
+// Where an erase fills with the background, a flush that changes four rows or more is
+// drawn both ways, mended row by row and over the window cleared in its commonest
+// blank background, and the shorter goes out: a sparse new picture over a dense one is
+// cleared first, a few cells changed in several rows are mended.
+TEST_F(ConsoleRenderTest, ANewPictureGoesOverAClearWhereThatIsShorter) {
+  struct Case {
+    const char* picture;
+    int background;  // the new picture's, -1: the old picture kept, a few cells changed
+    const char* clear;
+  };
+  for (const Case c :
+       {Case{"sparse on black", 0x07, "\x1b[2J"}, Case{"sparse on blue", 0x1F, "44m\x1b[2J"},
+        Case{"a few cells changed", -1, nullptr}}) {
+    SCOPED_TRACE(c.picture);
+    StartFresh();
+    terminal().capabilities.backColourErase = true;
+    Emulator emulator(120, 30);
+    FlushInto(emulator);
+    const std::string dense = std::string("abcdefghijklmnopqrstuvwxyz0123456789").substr(0, 30);
+    for (std::uint8_t row = 0; row < 30; ++row) {
+      console::MoveCursor(0, row);
+      console::WriteText((dense + dense + dense + dense).c_str());
+    }
+    FlushInto(emulator);
+    const std::size_t before = terminal().output.size();
+    if (c.background >= 0) {
+      console::SetColor(static_cast<std::uint8_t>(c.background));
+      console::ClearScreen();
+      for (std::uint8_t row = 0; row < 30; ++row) {
+        for (std::uint8_t column = 3; column < 120; column += 10) {
+          console::MoveCursor(column, row);
+          console::WriteText("#");
+        }
+      }
+    } else {
+      for (std::uint8_t row = 5; row < 10; ++row) {
+        console::MoveCursor(static_cast<std::uint8_t>(row * 7), row);
+        console::WriteText("#");
+      }
+    }
+    FlushInto(emulator);
+    ExpectShowsModel(emulator);
+    const std::string out = terminal().output.substr(before);
+    if (c.clear != nullptr) {
+      EXPECT_NE(out.find(c.clear), std::string::npos) << out.substr(0, 40);
+    } else {
+      EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << out.substr(0, 40);
+    }
+  }
 }
 
 // A hero's step changes two columns of two rows whose colours alternate along each

@@ -130,6 +130,30 @@ TEST(EscapeCodes, MovesTakeTheShortestSpelling) {
   }
 }
 
+// The texts joined from the fixed sequences at compile time: their parts in order, the
+// terminating zero only at the end.
+TEST(EscapeCodes, JoinedTextsAreTheirPartsInOrder) {
+  struct Case {
+    std::string text;
+    std::size_t size;
+    const char* bytes;
+  };
+  const auto text = [](const auto& joined) { return std::string(joined.data()); };
+  const auto size = [](const auto& joined) { return console::TextSize(joined); };
+  const Case cases[] = {
+      {text(console::kEnterGameScreen), size(console::kEnterGameScreen), "\x1b[?1049h\x1b[?2004h"},
+      {text(console::kReenterGameScreen), size(console::kReenterGameScreen),
+       "\x1b[?1049l\x1b[?1049h\x1b[?2004h"},
+      {text(console::kRestoreColoursAndCursor), size(console::kRestoreColoursAndCursor),
+       "\x1b[0m\x1b[?25h"},
+      {text(console::kRestoreMarksOff), size(console::kRestoreMarksOff), "\x1b[?2026l\x1b[?2004l"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text, c.bytes);
+    EXPECT_EQ(c.size, c.text.size()) << c.bytes;
+  }
+}
+
 TEST(EscapeCodes, SequencesLeaveOutACountOfOne) {
   EXPECT_EQ(Bytes([](char* out) { return console::Sequence(1, 'X', out); }), "\x1b[X");
   EXPECT_EQ(Bytes([](char* out) { return console::Sequence(12, 'b', out); }), "\x1b[12b");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/digits.h"
+#include "console/render/escape_codes.h"
 #include "console/terminal.h"
 
 namespace console {
@@ -19,9 +20,9 @@ inline constexpr int kRestoreTextSize = 96;
 // and a line feed when the picture reaches the window's bottom. Returns the end.
 inline char* AppendRestoreText(char* out, int exitRow, WindowSize window,
                                const char* cursorReset = "") {
-  out = AppendText(out, "\x1b[0m\x1b[?25h");
+  out = AppendText(out, kRestoreColoursAndCursor.data());
   out = AppendText(out, cursorReset);
-  out = AppendText(out, "\x1b[?2026l\x1b[?2004l");
+  out = AppendText(out, kRestoreMarksOff.data());
   if (exitRow >= 0) {
     const bool below = exitRow >= window.rows;
     const unsigned row = below ? window.rows : static_cast<unsigned>(exitRow) + 1;

@@ -25,6 +25,7 @@
 #include "console/posix/posix_signals.h"
 #include "console/posix/terminfo.h"
 #include "console/process_host.h"
+#include "console/render/escape_codes.h"
 #include "console/restore_text.h"
 
 namespace console {
@@ -32,19 +33,6 @@ namespace {
 
 // A fallback when the window reports no size (some serial lines and old ptys do).
 constexpr WindowSize kFallbackSize{80, 24};
-
-// The game's own screen, apart from the shell's, and pasted text marked as such so
-// that a paste never acts as key presses.
-constexpr char kEnterText[] = "\x1b[?1049h\x1b[?2004h";
-// The same after a stop the game did not see coming: the terminal may still be on the
-// game's screen, or another program has left it meanwhile. Leaving first puts the
-// shell's screen and cursor back either way, so entering saves them again; entering
-// twice would make a terminal with one saved cursor keep the game's instead.
-constexpr char kReenterText[] = "\x1b[?1049l\x1b[?1049h\x1b[?2004h";
-// Last of the restore text: the shell's own screen back. A terminal that knows no
-// alternate screen (the Linux console) keeps the picture, and the shell's prompt
-// lands below it.
-constexpr char kLeaveText[] = "\x1b[?1049l";
 
 // How long a short text (the restore text, the enter texts) waits for a terminal
 // that is slow to take its few bytes (a busy link just after a large picture). A
@@ -271,7 +259,7 @@ PosixTerminal::PosixTerminal(int in, int out) : in_(in), out_(out), size_(kFallb
   ReadSize();
   BuildRestoreText();
   terminalTaken.store(true);
-  Write(kEnterText, sizeof(kEnterText) - 1);
+  Write(kEnterGameScreen.data(), TextSize(kEnterGameScreen));
   WriteCursorColour();
 }
 
@@ -401,11 +389,13 @@ void PosixTerminal::ReadSize() {
   BuildRestoreText();
 }
 
-// The restore text, then the shell's own screen back.
+// The restore text, then the shell's own screen back. A terminal that knows no
+// alternate screen (the Linux console) keeps the picture, and the shell's prompt lands
+// below it.
 void PosixTerminal::BuildRestoreText() {
   int spare = 1 - restoreCurrent.load();
   char* out = AppendRestoreText(restoreTexts[spare].bytes, exitRow_, size_, cursorColour_.reset);
-  out = AppendText(out, kLeaveText);
+  out = AppendText(out, kAlternateScreenOff);
   restoreTexts[spare].size = static_cast<int>(out - restoreTexts[spare].bytes);
   restoreCurrent.store(spare);
 }
@@ -465,8 +455,8 @@ bool PosixTerminal::HandleSignal(int signo) {
       return true;
     case SIGCONT:
       // Stopped by someone else (kill -STOP): the shell may have reset the modes
-      // and drawn over the picture meanwhile.
-      Retake(kReenterText, sizeof(kReenterText) - 1);
+      // and drawn over the picture meanwhile, and left the game's screen or not.
+      Retake(kReenterGameScreen.data(), TextSize(kReenterGameScreen));
       return true;
     case SIGWINCH:
       ReadSize();
@@ -514,7 +504,7 @@ void PosixTerminal::Suspend() {
   RetakeSignal(SIGTSTP, !outputBlocks);
   if (tcgetattr(in_, &savedModes) != 0) Gone();
   terminalTaken.store(true);
-  Retake(kEnterText, sizeof(kEnterText) - 1);
+  Retake(kEnterGameScreen.data(), TextSize(kEnterGameScreen));
 }
 
 // The terminal went away: no more drawing, the modes set back where a terminal is

@@ -1,5 +1,6 @@
 // Code page 437, the console's 8-bit character set, and Unicode: the renderer shows
 // every byte as its PC glyph, and the key decoder turns typed UTF-8 back into bytes.
+// Beside the escape codes at the bottom of the renderer's files: it calls none of them.
 #pragma once
 
 #include <cstddef>

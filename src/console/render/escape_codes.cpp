@@ -42,7 +42,7 @@ int ColourCode(int nibble, bool background) {
 // as blink, and a later 30-37 or 40-47 clears neither, so dropping from bright to
 // normal, or back to the terminal's own colours, resets everything first.
 std::size_t Sgr(int from, std::uint16_t to, char* out) {
-  if (to == kTerminalColours) return PutText(out, "\x1b[0m");
+  if (to == kTerminalColours) return PutText(out, kResetColours);
   const int fg = to & 0x0F;
   const int bg = (to >> 4) & 0x0F;
   // After a reset the terminal has its own colours and nothing else, so both colours

@@ -1,10 +1,15 @@
-// The escape sequences the renderer sends, as bytes: colour changes (SGR), cursor
-// moves and the fixed marks and erases. Plain functions of numbers into a caller's
-// buffer, with nothing of the screen or the terminal in them, so each one's bytes can
-// be checked by a table (tests/escape_codes_test.cpp). The renderer picks which to
-// send; this file only knows how each is spelt.
+// The escape sequences the game sends, as bytes: colour changes (SGR), cursor moves,
+// the fixed marks and erases, and the texts the terminals send as they take the
+// terminal and give it back (the game's own screen, the paste marks, the restore).
+// Plain functions of numbers into a caller's buffer and constants, with nothing of the
+// screen or the terminal in them, so each one's bytes can be checked by a table
+// (tests/escape_codes_test.cpp). The renderer and the terminals pick which to send;
+// this file only knows how each is spelt, each fixed sequence once. With the code page
+// (code_page.h) it is the bottom of the renderer's files: it calls none of them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,12 +35,48 @@ inline constexpr char kEraseWindow[] = "\x1b[2J";  // the whole window, the curs
 // the terminal's own colours.
 inline constexpr char kClearInBlack[] = "\x1b[0;37;40m\x1b[H\x1b[2J";
 inline constexpr char kClearInOwnColours[] = "\x1b[0m\x1b[H\x1b[2J";
+inline constexpr char kResetColours[] = "\x1b[0m";  // the terminal's own colours back
+// The game's own screen, apart from the shell's (which the terminal keeps with its
+// cursor), and the shell's back.
+inline constexpr char kAlternateScreenOn[] = "\x1b[?1049h";
+inline constexpr char kAlternateScreenOff[] = "\x1b[?1049l";
+// Bracketed paste: pasted text comes marked as such, so that it never acts as keys.
+inline constexpr char kPasteMarksOn[] = "\x1b[?2004h";
+inline constexpr char kPasteMarksOff[] = "\x1b[?2004l";
 
 // The length of a fixed sequence, counted by the compiler.
 template <std::size_t N>
 constexpr std::size_t TextSize(const char (&)[N]) {
   return N - 1;
 }
+template <std::size_t N>
+constexpr std::size_t TextSize(const std::array<char, N>&) {
+  return N - 1;
+}
+
+// Fixed sequences one after the other, joined by the compiler into one text (with its
+// terminating zero), so that what goes out in one write is spelt from the names above.
+template <std::size_t... N>
+constexpr std::array<char, (N + ...) - sizeof...(N) + 1> JoinTexts(const char (&... texts)[N]) {
+  std::array<char, (N + ...) - sizeof...(N) + 1> joined{};
+  char* at = joined.data();
+  ((at = std::copy_n(texts, N - 1, at)), ...);
+  return joined;
+}
+
+// What the POSIX terminal sends as it takes the terminal: the game's own screen, and
+// pasted text marked.
+inline constexpr auto kEnterGameScreen = JoinTexts(kAlternateScreenOn, kPasteMarksOn);
+// The same after a stop the game did not see coming: the terminal may still be on the
+// game's screen, or another program has left it meanwhile. Leaving first puts the
+// shell's screen and cursor back either way, so entering saves them again; entering
+// twice would make a terminal with one saved cursor keep the game's instead.
+inline constexpr auto kReenterGameScreen =
+    JoinTexts(kAlternateScreenOff, kAlternateScreenOn, kPasteMarksOn);
+// The head of the restore text (restore_text.h): the terminal's own colours and its
+// cursor shown; and, after the cursor's colour, the marks the game may have left on.
+inline constexpr auto kRestoreColoursAndCursor = JoinTexts(kResetColours, kShowCursor);
+inline constexpr auto kRestoreMarksOff = JoinTexts(kSyncEnd, kPasteMarksOff);
 
 // Copies a fixed sequence into `out`; returns its length.
 template <std::size_t N>

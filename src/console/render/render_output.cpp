@@ -1,7 +1,9 @@
 // The flush's output: one buffer written to the terminal in one Write at the end of
 // the flush, or in pieces where it fills up; a large flush goes out inside the
 // synchronized-output marks with the cursor hidden. And the two things every drawing
-// step sends before its glyphs: the cursor's move and the colours.
+// step sends before its glyphs: the cursor's move and the colours. The bottom of the
+// renderer's parts: the rows, the trials and the entry call it, and it calls only the
+// escape codes (escape_codes.h) and the terminal.
 #include <cstring>
 
 #include "console/render/render_flush.h"

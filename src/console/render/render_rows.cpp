@@ -1,6 +1,10 @@
-// The plain way to bring the terminal in line with the model, as a present loop: row
-// by row, cell by cell, the cells the terminal does not show yet, each stretch of
-// cells that look alike sent in the fewest bytes (text, a repeat, an erase).
+// The plain way to bring a changed row in line with the model: cell by cell, the
+// cells the terminal does not show yet, each stretch of cells that look alike sent in
+// the fewest bytes (text, a repeat, an erase). Below the trials (render_trials.cpp),
+// which call it for each row and draw some rows another way too, and above the output
+// (render_output.cpp), which it calls: it never calls up.
+#include "console/render/render_rows.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,10 +22,25 @@ bool Resendable(const Cell& shown, int attribute) {
   return shown.attribute == attribute && shown.character > 0x20 && shown.character < 0x7F;
 }
 
-// How many of `count` glyphs from `column` a repeat sends after the first. A repeat
-// never ends on the last column or the one before it (libvterm, the emulator the tests
-// read the bytes back with, then wraps the next glyph a column early): the glyphs
-// there go as text.
+// How many of `count` glyphs from `column` a repeat sends after the first.
+//
+// In xterm a repeat (`CSI n b`) prints the last graphic character it printed n times
+// more, through its ordinary printing: in the colours set when the repeat comes, from
+// where the cursor is then, wrapping at the line's end as text does. xterm remembers
+// that character across moves and colour changes, but the control-sequence standard
+// leaves a repeat after any other control undefined, and some terminals forget the
+// character there. So a repeat is sent only straight after the glyph it repeats
+// (SendRun), with nothing between them, and only of a one-byte glyph (Cheapest): an
+// ASCII glyph one column wide, where a multibyte one may be drawn two wide and step
+// the cursor by two each time. The stretch it covers lies inside the row, so it never
+// wraps.
+//
+// Ending on the last column would be safe: the cursor then waits to wrap as after text
+// there, and AdvanceCursor takes it as unknown either way. But libvterm, the emulator
+// the tests read the bytes back with, wraps the glyph after a repeat that ends on the
+// column before the last a column early, where xterm draws it on the last column. So
+// no repeat reaches into the last two columns: the glyphs there (two bytes at most) go
+// as text, and the terminals and the tests' emulator show the same.
 int Repeats(const Flush& f, int column, int count) {
   return std::min(count, f.window.columns - 2 - column) - 1;
 }
@@ -60,6 +79,7 @@ Way Cheapest(const Flush& f, const Stretch& s, std::size_t glyph) {
       way = candidate;
     }
   };
+  // Only a one-byte glyph, sent right before its repeat (Repeats says why).
   const int repeats = Repeats(f, s.column, s.count);
   if (glyph == 1 && repeats > 0 && f.draft.capabilities.repeat) {
     consider(Way::kRepeat,
@@ -294,8 +314,10 @@ void AdvanceCursor(Flush& f, std::size_t glyph, int end) {
 }
 
 // One changed row: every written cell the terminal does not show as the model has
-// it. Returns false when an erase below cleared the rest of the window.
+// it. Returns false when an erase below cleared the rest of the window. The first row
+// a flush draws looks for the model's blank tail, which only the model decides.
 bool DrawRow(Flush& f, int row) {
+  if (!f.draft.tailKnown) FindTail(f);
   const Cell* model = f.screen.cells[row];
   int column = 0;
   while (column >= 0 && column < f.columns) {
@@ -312,15 +334,6 @@ bool DrawRow(Flush& f, int row) {
   // their unseen foreground take the model's, so the row compares equal next time.
   std::copy(model, model + f.columns, f.known.sent[row]);
   return column >= 0;
-}
-
-// Row by row, every written cell of the model that the terminal does not show yet.
-void DrawRows(Flush& f) {
-  for (int row = 0; row < f.rows; ++row) {
-    if (!RowChanged(f, row)) continue;
-    if (!f.draft.tailKnown) FindTail(f);
-    if (!DrawRowShortest(f, row)) break;
-  }
 }
 
 }  // namespace console::render

@@ -1,13 +1,18 @@
 // The changes that can be drawn two ways, where either may be shorter: a few cells one
 // by one or row by row, a new picture mended or over a clear, a row as it is or
 // erased first. One trial draws both ways into the output, the second behind the
-// first, and keeps the shorter.
+// first, and keeps the shorter. Below the entry (renderer.cpp), which picks the trial
+// for a flush; above the rows (render_rows.cpp) and the output (render_output.cpp),
+// which it calls and which never call it.
+#include "console/render/render_trials.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "console/render/code_page.h"
 #include "console/render/render_flush.h"
+#include "console/render/render_rows.h"
 
 namespace console::render {
 
@@ -175,6 +180,32 @@ void DrawRowErased(Flush& f, int row, int first) {
   f.draft.tailRow = tailRow;
 }
 
+// One changed row as it is (DrawRow) or, where an erase fills with the background and
+// that is shorter, erased from its first change to the window's edge and then given
+// only what is not blank: a map's row of trees with gaps between them, where the old
+// picture had other glyphs. Returns false when an erase below cleared the rest of the
+// window.
+bool DrawRowShortest(Flush& f, int row) {
+  const int first = FirstChange(f, row);
+  Trial trial = StartTrial(f);
+  if (!DrawRow(f, row)) return false;
+  const std::size_t plain = f.draft.used - trial.start;
+  const bool mayErase = f.draft.capabilities.backColourErase && f.columns == f.window.columns &&
+                        first < f.columns && plain >= kErasedRowTrial;
+  if (mayErase && StartSecondWay(f, trial, plain + kErasedRowRoom)) {
+    DrawRowErased(f, row, first);
+    KeepShorter(f, trial);
+  }
+  return true;
+}
+
+// Row by row, every written cell of the model that the terminal does not show yet.
+void DrawRows(Flush& f) {
+  for (int row = 0; row < f.rows; ++row) {
+    if (RowChanged(f, row) && !DrawRowShortest(f, row)) break;
+  }
+}
+
 // --- A new picture over a clear ---
 
 // Clears the window in `background` (an erase that fills with it) and draws the
@@ -190,23 +221,6 @@ void ClearAndDraw(Flush& f, int background) {
 }
 
 }  // namespace
-
-// Where an erase fills with the background, a changed row may also be erased from its
-// first change to the window's edge and then given only what is not blank: a map's
-// row of trees with gaps between them, where the old picture had other glyphs.
-bool DrawRowShortest(Flush& f, int row) {
-  const int first = FirstChange(f, row);
-  Trial trial = StartTrial(f);
-  if (!DrawRow(f, row)) return false;
-  const std::size_t plain = f.draft.used - trial.start;
-  const bool mayErase = f.draft.capabilities.backColourErase && f.columns == f.window.columns &&
-                        first < f.columns && plain >= kErasedRowTrial;
-  if (mayErase && StartSecondWay(f, trial, plain + kErasedRowRoom)) {
-    DrawRowErased(f, row, first);
-    KeepShorter(f, trial);
-  }
-  return true;
-}
 
 // A flush that changes only a few cells (a hero's step, an arrow's move) can cost
 // fewer bytes sent cell by cell than row by row.

@@ -1,3 +1,7 @@
+// The renderer's entry, the top of its files: each flush started and ended here, the
+// terminal cleared, the small-window notice shown, and the picture handed to the
+// trials (render_trials.cpp) below, which draw it through the rows
+// (render_rows.cpp) and the output (render_output.cpp). Nothing below calls back up.
 #include "console/render/renderer.h"
 
 #include <algorithm>
@@ -5,6 +9,8 @@
 #include "console/notice.h"
 #include "console/render/escape_codes.h"
 #include "console/render/render_flush.h"
+#include "console/render/render_rows.h"
+#include "console/render/render_trials.h"
 
 namespace console {
 

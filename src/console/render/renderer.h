@@ -1,90 +1,22 @@
 // Brings the real terminal in line with the screen model: compares the model with
 // what was last sent and writes only the changed cells, in one Terminal::Write per
-// flush. console.cpp flushes when the player can look at the screen. The work is in
-// the renderer's own files behind render_flush.h: the output and the pen's moves and
-// colours (render_output.cpp), the row by row drawing (render_rows.cpp), the changes
-// drawn two ways and the shorter kept (render_trials.cpp), the escape sequences'
-// bytes (escape_codes.h).
+// flush. console.cpp flushes when the player can look at the screen.
+//
+// The renderer's files call one way, each only the ones below it:
+//   renderer.cpp        the entry: each flush's start and end, the clear, the notice
+//   render_trials.cpp   the changes drawn two ways, the shorter kept
+//   render_rows.cpp     the row by row drawing of what changed
+//   render_output.cpp   the output buffer, the cursor's moves and the colours
+//   escape_codes.cpp, code_page.cpp   the bytes of each sequence and glyph
+// Each part's header (render_trials.h, render_rows.h, render_flush.h) includes only
+// the one below it, and the state they all work on is in render_state.h.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-#include "console/notice.h"
-#include "console/render/escape_codes.h"
+#include "console/render/render_state.h"
 #include "console/screen_buffer.h"
 #include "console/terminal.h"
 
 namespace console {
-
-// A flush longer than this is a new picture and could tear: it is sent inside the
-// synchronized-output marks.
-inline constexpr std::size_t kSyncThreshold = 256;
-inline constexpr std::size_t kOutputCapacity = 64 * 1024;
-
-// Room kept free at the head of each flush's output for what a large flush starts
-// with: the synchronized-output mark and the hidden cursor.
-inline constexpr std::size_t kOutputHead = TextSize(kSyncBegin) + TextSize(kHideCursor);
-
-// The renderer's large parts, 1 MB and 64 KB: apart from its small state so that
-// they stay zeroed storage (no initialised data in the program, no pages until
-// touched) and are never copied.
-struct RendererStorage {
-  // What the terminal shows; `written` false means unknown. Only the window's part is
-  // kept: every change of the window clears the terminal. A blank shows only its
-  // background, so a blank here may hold any foreground: the model's, once the
-  // terminal shows what the model has (then a row that did not change compares
-  // equal as a whole).
-  Cell sent[kMaxRows][kMaxColumns];
-  // The output of one flush, from kOutputHead on.
-  char out[kOutputCapacity];
-};
-
-// Where the terminal's cursor is and the colours it draws in (-1: unknown), and the
-// lowest row drawn so far (-1: none): what drawing a change moves on, and what a
-// second way of drawing the same change starts over from.
-struct Pen {
-  int column = -1;
-  int row = -1;
-  int attribute = -1;
-  int lowestRow = -1;
-};
-
-// What the terminal is known to show, kept from one flush to the next.
-struct KnownTerminal {
-  explicit constexpr KnownTerminal(Cell (*rows)[kMaxColumns]) : sent(rows) {}
-
-  Cell (*sent)[kMaxColumns];  // the storage's rows
-  Pen pen;                    // the cursor, the colours, the lowest row drawn
-  int cursorShown = -1;       // 1 shown, 0 hidden, -1 unknown
-  bool clearFirst = true;     // the next flush starts by clearing the terminal
-  NoticeUp notice;            // the "too small" notice is up instead of the picture
-  int exitRow = -1;           // last row given to Terminal::SetExitRow (-1 none)
-};
-
-// The flush under construction: each flush starts a new one.
-struct Draft {
-  explicit constexpr Draft(char* output) : out(output) {}
-
-  char* out;                            // the storage's output
-  std::size_t used = kOutputHead;       // the end of the output
-  bool pieceSent = false;               // part of the output already went out
-  TerminalCapabilities capabilities{};  // what the terminal can do beyond the safe set
-  // Where the model's blank tail begins: from (tailRow, tailColumn) to the window's
-  // end every cell of the model is a blank in background tailBackground, so one erase
-  // below clears it all. tailRow -1: no such tail, or none an erase can clear (no
-  // back-colour erase, or a model smaller than the window). Looked for once per
-  // flush, when the first changed row is drawn (tailKnown).
-  int tailRow = -1;
-  int tailColumn = 0;
-  int tailBackground = 0;
-  bool tailKnown = false;
-  // The second ways of the trials being drawn (render_trials.cpp). A second way may
-  // yet be taken back, so none of it goes out: where it would fill the output, the
-  // rest of its bytes are dropped (secondWayFull) and its trial keeps the first way.
-  int secondWays = 0;
-  bool secondWayFull = false;
-};
 
 // The renderer's state over its storage. A fresh one knows nothing of the terminal:
 // its first flush clears it and paints the whole window.

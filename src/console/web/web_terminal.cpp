@@ -22,6 +22,7 @@
 
 #include "console/console.h"
 #include "console/process_host.h"
+#include "console/render/escape_codes.h"
 #include "console/restore_text.h"
 #include "console/run_game.h"
 #include "console/terminal.h"
@@ -103,10 +104,6 @@ constexpr WindowSize kFallbackSize{120, 30};
 constexpr std::uint64_t kRestAfterMs = 1000;
 constexpr std::uint32_t kRestingPauseMs = 250;
 
-// Pasted text marked as such, so that a paste never acts as key presses. The widget
-// shows no other screen, so there is no alternate screen to enter.
-constexpr char kEnterText[] = "\x1b[?2004h";
-
 // What morvel_host_wait reports.
 enum WaitEnd : int { kTimeUp = 0, kInput = 1, kResized = 2 };
 
@@ -114,7 +111,9 @@ class WebTerminal final : public Terminal {
  public:
   WebTerminal() {
     ReadSize();
-    Write(kEnterText, sizeof(kEnterText) - 1);
+    // Pasted text marked as such, so that a paste never acts as key presses. The
+    // widget shows no other screen, so there is no alternate screen to enter.
+    Write(kPasteMarksOn, TextSize(kPasteMarksOn));
   }
 
   void Write(const char* data, std::size_t size) override {

@@ -25,6 +25,7 @@
 #include "console/keys/key_queue.h"
 #include "console/process_host.h"
 #include "console/render/code_page.h"
+#include "console/render/escape_codes.h"
 
 namespace console {
 namespace {
@@ -420,16 +421,15 @@ class WindowsConsole final : public CellConsole {
 }  // namespace
 
 bool SwitchHostScreen(void* screen, bool alternate) noexcept {
-  static constexpr char kOn[] = "\x1b[?1049h";
-  static constexpr char kOff[] = "\x1b[?1049l";
   DWORD mode = 0;
   if (!GetConsoleMode(screen, &mode) ||
       !SetConsoleMode(screen,
                       mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     return false;
   }
-  const char* sequence = alternate ? kOn : kOff;
-  const DWORD length = sizeof kOn - 1;
+  const char* sequence = alternate ? kAlternateScreenOn : kAlternateScreenOff;
+  static_assert(TextSize(kAlternateScreenOn) == TextSize(kAlternateScreenOff));
+  const DWORD length = TextSize(kAlternateScreenOn);
   DWORD written = 0;
   const bool sent = WriteFile(screen, sequence, length, &written, nullptr) && written == length;
   SetConsoleMode(screen, mode);

@@ -14,6 +14,7 @@
 #include "console/console_testing.h"
 #include "console/keys/key_decoder.h"
 #include "console/keys/key_queue.h"
+#include "console/layer.h"
 #include "support/scripted_terminal.h"
 
 namespace {
@@ -262,6 +263,17 @@ TEST_F(CellConsoleTest, KeyRecordsAreTheKeysThatPollKeyAndReadLineTake) {
   char name[9];
   EXPECT_EQ(console::ReadLine(name, sizeof name), 3u);
   EXPECT_STREQ(name, "K@m");
+}
+
+// A flood of records is read a chunk's worth a poll at most, as a terminal's bytes are:
+// what the poll did not read is the next poll's.
+TEST_F(CellConsoleTest, APollReadsAFloodOfRecordsOnlyInPart) {
+  std::vector<KeyRecord> flood(console::kReadChunk, ConsoleKey('Z', 0x2C, 'z'));
+  flood.push_back(ConsoleKey('Q', 0x10, 'q'));
+  cells.Script({flood});
+  console::Pause(30);
+  EXPECT_EQ(console::PollKey().character, 'z');
+  EXPECT_EQ(console::PollKey().character, 'q');
 }
 
 // Key events as the console delivers them (US layout unless said), the key the game

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/keys/key_decoder.h"
 #include "console/keys/key_queue.h"
+#include "console/layer.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 
@@ -60,6 +61,7 @@ const DecoderRow kDecoderRows[] = {
     {"csi left", "\x1b[D", 0x25, 0x4B, 0, 0},
     {"ss3 up", "\x1bOA", 0x26, 0x48, 0, 0},
     {"ss3 left", "\x1bOD", 0x25, 0x4B, 0, 0},
+    {"ss3 with the modifier first", "\x1bO5A", 0x26, 0x48, 0, kCtrl},
     {"ctrl up", "\x1b[1;5A", 0x26, 0x48, 0, kCtrl},
     {"shift alt right", "\x1b[1;4C", 0x27, 0x4D, 0, kShift | kAlt},
     {"meta left", "\x1b[1;9D", 0x25, 0x4B, 0, kAlt},
@@ -73,11 +75,13 @@ const DecoderRow kDecoderRows[] = {
     {"ctrl page up", "\x1b[5;5~", 0x21, 0x49, 0, kCtrl},
     {"rxvt shift insert", "\x1b[2$", 0x2D, 0x52, 0, kShift},
     {"rxvt ctrl delete", "\x1b[3^", 0x2E, 0x53, 0, kCtrl},
+    {"rxvt ctrl shift delete", "\x1b[3@", 0x2E, 0x53, 0, kCtrl | kShift},
     {"f1", "\x1bOP", 0x70, 0x3B, 0, 0},
     {"shift f1", "\x1b[1;2P", 0x70, 0x3B, 0, kShift},
     {"rxvt f1", "\x1b[11~", 0x70, 0x3B, 0, 0},
     {"linux f1", "\x1b[[A", 0x70, 0x3B, 0, 0},
     {"linux f5", "\x1b[[E", 0x74, 0x3F, 0, 0},
+    {"linux f broken off by a sequence", "\x1b[[\x1b[A", 0x26, 0x48, 0, 0},
     {"f5", "\x1b[15~", 0x74, 0x3F, 0, 0},
     {"f10", "\x1b[21~", 0x79, 0x44, 0, 0},
     {"f12", "\x1b[24~", 0x7B, 0x58, 0, 0},
@@ -98,11 +102,16 @@ const DecoderRow kDecoderRows[] = {
     {"space", " ", 0x20, 0x39, ' ', 0},
     {"ctrl a", "\x01", 'A', 0x1E, 0x01, kCtrl},
     {"ctrl u", "\x15", 'U', 0x16, 0x15, kCtrl},
+    {"ctrl space", std::string("\0", 1), 0x20, 0x39, 0, kCtrl},
+    {"tab", "\t", 0x09, 0x0F, '\t', 0},
     {"cr", "\r", 0x0D, 0x1C, '\r', 0},
     {"lf", "\n", 0x0D, 0x1C, '\n', 0},
     {"del", "\x7f", 0x08, 0x0E, 0x08, 0},
     {"backspace", "\x08", 0x08, 0x0E, 0x08, 0},
     {"escape escape", "\x1b\x1b", 0x1B, 0x01, 0x1B, 0},
+    // A sequence broken off: a control byte is read afresh, an ESC starts anew.
+    {"cr breaking a sequence off", "\x1b[1\r", 0x0D, 0x1C, '\r', 0},
+    {"a sequence broken off by another", "\x1b[1\x1b[A", 0x26, 0x48, 0, 0},
     {"e acute", "\xc3\xa9", 0, 0, 0x82, 0},
     {"box corner", "\xe2\x94\x8c", 0, 0, 0xDA, 0},
     {"no code page glyph", "\xe2\x82\xac", 0, 0, '?', 0},
@@ -196,6 +205,7 @@ const std::pair<const char*, std::string> kReports[] = {
     {"urxvt mouse", "\x1b[32;12;5M"},
     {"focus in", "\x1b[I"},
     {"focus out", "\x1b[O"},
+    {"extended cursor position at row 1", "\x1b[?1;2R"},  // CSI 1;2R would be Shift+F3
     {"kitty key", "\x1b[97;5u"},
     {"osc colour, bel", "\x1b]11;rgb:0000/0000/0000\x07"},
     {"osc colour, st", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"},
@@ -276,37 +286,73 @@ TEST(KeyDecoder, LoneEscapeIsReportedOnlyAtTheTimeOut) {
   EXPECT_EQ(Decode(decoding, "a", 300).size(), 1u);
 }
 
+// A paste whose closing mark was lost ends after half a second of silence: bytes that
+// come then are typed, and so is the Escape key a tail left then becomes.
+TEST(KeyDecoder, AnUnclosedPasteEndsAfterItsSilence) {
+  Decoding decoding;
+  EXPECT_TRUE(Decode(decoding, "\x1b[200~", 100).empty());
+  std::vector<KeyRecord> keys = Decode(decoding, "z", 99 + console::kPasteTimeoutMs);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(keys[0].pasted);
+  // Silent for the time-out since that z.
+  keys = Decode(decoding, "z", 99 + 2 * console::kPasteTimeoutMs);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_FALSE(keys[0].pasted);
+
+  Decoding tail;
+  EXPECT_TRUE(Decode(tail, "\x1b[200~\x1b", 100).empty());
+  Expire(tail, 100 + console::kPasteTimeoutMs);
+  keys = Decode(tail, "", 0);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].virtualKeyCode, console::kVkEscape);
+  EXPECT_FALSE(keys[0].pasted);
+}
+
 TEST(KeyDecoder, DropsUnknownAndMalformedInputWhole) {
-  // Each input is junk followed by "z": only the z may come out.
-  const char* const kJunk[] = {
-      "\x1b[200~",  // bracketed paste marks
-      "\x1b[201~",
-      "\x1b[99~",                    // unknown ~ key
-      "\x1b[<0;12;5M",               // mouse report
-      "\x1b[?1;2c",                  // device attributes reply
-      "\x1b[12;40R",                 // cursor position report
-      "\x1b[1;2;3;4;5;6A",           // too many parameters
-      "\x1b[11111111111111111111A",  // longer than any key
-      "\x1b[ q",                     // with an intermediate byte
-      "\x80\x9b\x9f",                // raw C1 bytes
-      "\xc3",                        // UTF-8 lead broken off
-      "\xe2\x28",                    // bad continuation: the 0x28 '(' is read afresh
-      "\xc0\xaf",                    // overlong form
-      "\xed\xa0\x80",                // surrogate
-      "\xff",
+  // Each input is junk followed by "z": only the z may come out, behind the keys of
+  // the bytes that the junk's end leaves to be read afresh.
+  struct Junk {
+    const char* bytes;
+    const char* afresh = "";
   };
-  for (const char* junk : kJunk) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(junk)));
+  const Junk kJunk[] = {
+      {"\x1b[200~"},  // bracketed paste marks
+      {"\x1b[201~"},
+      {"\x1b[99~"},                    // unknown ~ key
+      {"\x1b[<0;12;5M"},               // mouse report
+      {"\x1b[?1;2c"},                  // device attributes reply
+      {"\x1b[12;40R"},                 // cursor position report
+      {"\x1b[1;2;3;4;5;6A"},           // too many parameters
+      {"\x1b[11111111111111111111A"},  // longer than any key
+      {"\x1b[3;0000000000000001~"},    // longer than a key's room, though it starts as one
+      {"\x1b[4294967298~"},            // a number past any key's (and past an int)
+      {"\x1b[1P"},                     // F1 comes as CSI only when modified
+      {"\x1b[ q"},                     // with an intermediate byte
+      {"\x1b[2 ~"},                    // an intermediate byte before a key's final
+      {"\x1bO A"},                     // the same after SS3
+      {"\x80\x9b\x9f"},                // raw C1 bytes
+      {"\xc3"},                        // UTF-8 lead broken off
+      {"\xe2\x28", "("},               // bad continuation: the 0x28 '(' is read afresh
+      {"\xc0\xaf"},                    // overlong forms
+      {"\xe0\x80\xaf"},
+      {"\xf0\x80\x80\xaf"},
+      {"\xed\xa0\x80"},      // surrogate
+      {"\xf4\x90\x80\x80"},  // past U+10FFFF
+      {"\xf5\x80\x80\x80"},  // a lead byte UTF-8 never uses
+      {"\xff"},
+      {"\x1b\xc3\xa9", "\x1b\x82"},  // not Alt: the Escape key, then the character
+  };
+  for (const Junk& junk : kJunk) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(junk.bytes)));
     Decoding decoding;
-    const std::string input = std::string(junk) + "z";
+    const std::string input = std::string(junk.bytes) + "z";
     std::vector<KeyRecord> keys = Decode(decoding, input, 0);
     Expire(decoding, 1000);
     const std::vector<KeyRecord> late = Decode(decoding, "", 1000);
     keys.insert(keys.end(), late.begin(), late.end());
     std::string characters;
     for (const KeyRecord& key : keys) characters += static_cast<char>(key.character);
-    const std::string expected = std::string(junk) == "\xe2\x28" ? "(z" : "z";
-    EXPECT_EQ(characters, expected);
+    EXPECT_EQ(characters, std::string(junk.afresh) + "z");
   }
 }
 
@@ -428,6 +474,14 @@ TEST_F(ConsoleKeysTest, AKeyArrivingAfterThePollReadWaitsForTheNextPoll) {
   EXPECT_EQ(console::PollKey().scanCode, console::kScanUp);
   console::Pause(30);
   EXPECT_EQ(console::PollKey().scanCode, console::kScanZ);
+}
+
+// A flood of input is read so much a poll at most, so that it cannot hold up a frame;
+// the rest waits for the polls after it.
+TEST_F(ConsoleKeysTest, APollReadsAFloodOnlyInPart) {
+  terminal().pending = std::string(2 * console::kReadLimit, 'z');
+  EXPECT_EQ(console::PollKey().scanCode, console::kScanZ);
+  EXPECT_EQ(terminal().pending.size(), console::kReadLimit);
 }
 
 // A message waiting for its key: a resize shows the notice at once, not at the key.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keys/key_queue.h"
 #include "support/game_test.h"
 #include "support/keys.h"
 
@@ -90,6 +91,13 @@ TEST_F(ConsoleLineTest, EndOfInputReturnsZeroAndLeavesTheBuffer) {
   std::memset(buffer, '#', sizeof buffer);
   EXPECT_EQ(console::ReadLine(buffer, sizeof buffer), 0u);
   EXPECT_EQ(buffer[0], '#');
+}
+
+// Typed ahead faster than it is read, a line longer than the key queue holds is read
+// a piece at a time: no key of it is lost, and the Enter behind it ends it.
+TEST_F(ConsoleLineTest, ALineLongerThanTheKeyQueueEndsAtItsEnter) {
+  EXPECT_EQ(ReadTyped(std::string(console::kKeyQueueSize + 100, 'w')), 31u);
+  EXPECT_EQ(ReadTyped("next"), 4u);
 }
 
 TEST_F(ConsoleLineTest, TheScreenLineHoldsAtMost254Characters) {

@@ -31,6 +31,7 @@ bool IsControl(unsigned char c) {
 }
 
 void CheckStoredLine(const char* buffer, std::uint32_t maximum, std::uint32_t stored) {
+  Check(stored == console::consoleState.lineCount, "result and lineCount differ");
   if (maximum == 0) {
     Check(stored == 0, "a line stored in no room");
     return;

@@ -440,6 +440,17 @@ TEST_F(ConsoleKeysTest, PastedTextIsNoKeyPress) {
   EXPECT_EQ(seen, expected);
 }
 
+// FlushKeys drops every key typed so far, read or not; a sequence cut off by the
+// read stays and is finished by what comes after.
+TEST_F(ConsoleKeysTest, FlushKeysDropsWhatWasTypedAndKeepsAnUnfinishedSequence) {
+  Script({std::string("z") + keys::kUp + "\x1b[", "A"});
+  console::Pause(30);
+  console::FlushKeys();
+  EXPECT_FALSE(console::PollKey().hasKey);
+  console::Pause(30);
+  EXPECT_EQ(console::PollKey().scanCode, console::kScanUp);
+}
+
 TEST_F(ConsoleKeysTest, ASequenceSplitAcrossPollsCountsOnceComplete) {
   Script({std::string("z") + "\x1b[", "A"});
   console::Pause(30);

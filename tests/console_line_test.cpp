@@ -33,6 +33,7 @@ TEST_F(ConsoleLineTest, KeepsAtMostMaximumMinusOneCharacters) {
     std::string typed;
     for (std::size_t i = 0; i < c.typed; ++i) typed += static_cast<char>('a' + i % 26);
     EXPECT_EQ(ReadTyped(typed), c.kept);
+    EXPECT_EQ(console::consoleState.lineCount, c.kept);
     EXPECT_EQ(std::string(buffer), typed.substr(0, c.kept));
     // Echoed as typed (all of it: the console line holds more than the buffer), then
     // a line break.
@@ -91,6 +92,7 @@ TEST_F(ConsoleLineTest, EndOfInputReturnsZeroAndLeavesTheBuffer) {
   std::memset(buffer, '#', sizeof buffer);
   EXPECT_EQ(console::ReadLine(buffer, sizeof buffer), 0u);
   EXPECT_EQ(buffer[0], '#');
+  EXPECT_EQ(console::consoleState.lineCount, 0u);
 }
 
 // Typed ahead faster than it is read, a line longer than the key queue holds is read

@@ -123,6 +123,9 @@ TEST(ConsoleText, LengthAndCopy) {
   EXPECT_EQ(std::string(target, 4), std::string("\0bcd", 4));
   console::CopyText("xyz", target);
   EXPECT_EQ(std::string(target, 4), std::string("xyz\0", 4));
+  EXPECT_EQ(console::HexDigit(0), '0');
+  EXPECT_EQ(console::HexDigit(9), '9');
+  EXPECT_EQ(console::HexDigit(15), 'F');
 }
 
 }  // namespace

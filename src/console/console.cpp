@@ -229,6 +229,18 @@ KeyEvent WaitKey() {
   }
 }
 
+// A sequence still incomplete stays in the decoder: its key is finished by bytes that
+// arrive later, so it counts as typed after this point.
+void FlushKeys() {
+  EnsureReady();
+  ReadWaiting();
+  DropKeys(layer.keys);
+}
+
+char HexDigit(std::uint32_t value) {
+  return kDigitChars[value & 0x0F];
+}
+
 void SetFocus(std::uint8_t column, std::uint8_t row) {
   layer.gameFocusColumn = column;
   layer.gameFocusRow = row;

@@ -7,8 +7,8 @@
 
 namespace console {
 
-// The digit character of each value 0 to 9.
-inline constexpr char kDigitChars[11] = "0123456789";
+// The digit character of each value 0 to 15 (HexDigit's table).
+inline constexpr char kDigitChars[17] = "0123456789ABCDEF";
 
 // Writes the decimal digits of `value` (1 to 10 of them) so that they end just
 // before `end`; returns where they start.

@@ -85,7 +85,10 @@ bool ReadTypedLine(TypedLine& line) {
 
 std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
   EnsureReady();
-  if (maximum == 0) return 0;  // no room even for the terminator: nothing is read
+  if (maximum == 0) {  // no room even for the terminator: nothing is read
+    consoleState.lineCount = 0;
+    return 0;
+  }
   TypedLine line;
   // The cursor marks where typing goes, for as long as the line is read.
   layer.screen.cursorVisible = true;
@@ -94,6 +97,7 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
   layer.readingLine = false;
   if (!typed) {
     layer.screen.cursorVisible = consoleState.screenReader;
+    consoleState.lineCount = 0;
     return 0;
   }
   WriteNewline();
@@ -103,6 +107,7 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum) {
   const std::uint32_t kept = line.length < maximum - 1 ? line.length : maximum - 1;
   std::memcpy(buffer, line.text, kept);
   buffer[kept] = '\0';
+  consoleState.lineCount = kept;
   return kept;
 }
 

@@ -34,6 +34,9 @@ struct TranslatedKey {
 struct ConsoleState {
   bool consoleReady = false;     // the terminal has been taken over
   std::uint32_t randomSeed = 1;  // generator state, replaced by every NextRandom
+  // Characters the last ReadLine stored, as it returns them: the game takes the
+  // return value, this stays for a caller that looks after the line was read.
+  std::uint32_t lineCount = 0;
   // Played with a screen reader (--screen-reader): the cursor stays shown on the
   // focus. Set before the first console operation; SetScreenReader changes it later.
   bool screenReader = false;
@@ -52,8 +55,14 @@ void CopyText(const char* source, char* target);
 void Pause(std::uint32_t milliseconds);
 KeyEvent PollKey();
 KeyEvent WaitKey();
+// Drops everything typed so far. The game's loops do not call it: PollKey drops only
+// what it has read, so a key pressed while a frame is drawn is the next frame's.
+void FlushKeys();
 TranslatedKey TranslateKey(std::uint8_t character, std::uint8_t scanCode,
                            std::uint16_t virtualKeyCode, std::uint32_t modifiers);
+// The digit character of a value 0 to 15, from the table WriteUnsigned's digits come
+// from.
+char HexDigit(std::uint32_t value);
 std::uint32_t ReadLine(char* buffer, std::uint32_t maximum);
 // The focus, for a screen reader: the cell that has the player's attention, where
 // the shown cursor stands from the next look at the screen on. SetFocus names the

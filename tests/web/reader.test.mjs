@@ -34,8 +34,10 @@ const promptShows = (s) => s.text(0, 2, 20) === "(within 8 letters) :";
 // A message's sentence as the game says it: without the "> z <" that waits for a key.
 const sentence = (message) => message.replace(/\s*> z <$/, "");
 
-// Who has the keyboard, and what the page shows of it.
-function keys() {
+// Who has the keyboard, and what the page shows of it, once the page has shown it: a
+// focus that goes nowhere (a blur) is shown by a task after the event.
+async function keys() {
+  await new Promise((resolve) => setTimeout(resolve));
   return {
     game: document.activeElement === window.term.textarea,
     focused: document.activeElement?.id || document.activeElement?.tagName,
@@ -47,8 +49,12 @@ function keys() {
 
 // The reader setting as the page and the game have it: the control's state, the widget's
 // mode, and the game's cursor (shown, and where) with the widget's own live region, which
-// must stay silent.
-function reader() {
+// must stay silent. Read once the widget has drawn all the game has written: it parses
+// the bytes first and draws them at its next animation frame, so that a screen read
+// from its buffer (the title) may still have the cursor of the frame before on the page.
+// A frame asked for after the parse runs after the widget's own.
+async function reader() {
+  await new Promise((resolve) => window.term.write("", () => requestAnimationFrame(() => resolve())));
   const buffer = window.term.buffer.active;
   const widgetRegion = window.term.element.querySelector(".xterm-accessibility .live-region");
   return {
@@ -328,8 +334,11 @@ describe("the page with a screen reader and by keyboard alone", () => {
     await expectScreen(game, (s) => s.contains(STORY_LINES.at(-1)), "the story", 6000);
     await page.waitForFunction((text) => document.querySelector("#words p:last-child")?.textContent === text,
                                {}, STORY_LINES.at(-1));
-    // The widget's rows follow its picture a moment later.
-    await sleep(300);
+    // The widget's rows follow its picture, at most once a second.
+    await page.waitForFunction((lines) => {
+      const rows = [...window.term.element.querySelectorAll(".xterm-accessibility-tree [role=listitem]")];
+      return lines.every((line) => rows.some((row) => row.textContent.trimEnd() === line));
+    }, {}, STORY_LINES);
     const tree = await accessibilityTexts(page);
     assert.equal(tree.polite.length, 1, "one polite log");
     assert.deepEqual(tree.polite[0].slice(-STORY_LINES.length), STORY_LINES);

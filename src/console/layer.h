@@ -24,8 +24,9 @@ extern ScreenCells screenCells;
 extern RendererStorage rendererStorage;
 extern CellConsoleStorage cellConsoleStorage;
 
-// The words gathered for a screen reader hold at most this many bytes of UTF-8; the
-// longest the game says (a level-up with its statistics) is about a hundred.
+// The words gathered for a screen reader hold at most this many of the code page's
+// bytes; the longest sentence the game says (a blow with the hit points after it) is
+// about a hundred.
 inline constexpr std::size_t kWordsCapacity = 256;
 
 // Input is read in small pieces, and no more than this per call, so a flood of
@@ -54,7 +55,7 @@ struct Layer {
   // The complete keys not yet taken: the decoder's, or a cell console's records as
   // they come, so both routes' keys are taken alike.
   KeyQueue keys;
-  // The game's words since BeginWords, in UTF-8, blanks run together.
+  // The game's words since BeginWords, as the code page's bytes, blanks run together.
   bool gatheringWords = false;
   char words[kWordsCapacity] = {};
   std::size_t wordsLength = 0;

@@ -71,6 +71,10 @@ void FocusHere();
 // the Windows console have nobody and drop it. The picture's art is never between.
 void BeginWords();
 void EndWords();
+// Words the picture does not show (a place's name, hit points in numbers): gathered
+// into the sentence between BeginWords and EndWords as if written, nothing drawn.
+void AddWords(const char* text);
+void AddNumber(std::uint32_t value);
 
 std::uint32_t NextRandom();
 std::uint32_t RandomBelow(std::uint32_t n);

@@ -1,6 +1,8 @@
-// Playing with a screen reader, on the screen model and the scripted terminal: where
-// the focus stands for the shown cursor on each screen, and which of the game's words
-// are handed over to be read aloud, once each and never the picture's art.
+// Playing with a screen reader where the host reads the game's words aloud itself (the
+// page, whose live region Say reaches), on the screen model and the scripted terminal:
+// where the focus stands for the shown cursor on each screen, and which of the game's
+// words are handed over, once each and never the picture's art. A terminal's speech
+// line, where the words go without such a host, is tests/spoken_words_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +30,7 @@ class ScreenReaderTest : public GameTest {
     GameTest::SetUp();
     said.clear();
     terminal().onSay = [this](const char* words) { said.emplace_back(words); };
+    terminal().readsWordsAloud = true;
   }
 
   // Plays `body` on `script` with the option on (or off), the focus and the words it

@@ -29,6 +29,23 @@ extern CellConsoleStorage cellConsoleStorage;
 // about a hundred.
 inline constexpr std::size_t kWordsCapacity = 256;
 
+// Where a terminal's screen reader finds the game's words (speech_line.cpp): the rows
+// below the game's 18, or its last row in a window of 18. What it shows and what is
+// still to come.
+struct SpeechLine {
+  // A screen with a focus is up (SetFocus since the last ClearScreen): its words go
+  // on the line. A text screen's words are its own text.
+  bool up = false;
+  // The sentences ended since the line last spoke, one blank between them.
+  char due[kWordsCapacity] = {};
+  std::size_t dueLength = 0;
+  // What the line shows from (0, row) on, up to the cell after its last character,
+  // where the cursor rests.
+  int row = -1;  // -1: nothing said since it came up
+  int endColumn = 0;
+  int endRow = 0;
+};
+
 // Input is read in small pieces, and no more than this per call, so a flood of
 // bytes cannot hold up a frame.
 inline constexpr std::size_t kReadChunk = 256;
@@ -59,6 +76,7 @@ struct Layer {
   bool gatheringWords = false;
   char words[kWordsCapacity] = {};
   std::size_t wordsLength = 0;
+  SpeechLine speech;
   // The window size whose small-window notice was last said.
   NoticeUp noticeSaid;
   // The focus the game last set, kept with the screen reader off too, so that turning
@@ -78,8 +96,15 @@ extern constinit Layer layer;
 void EnsureReady();
 
 // Brings the terminal or the cell console in line with the model; the small-window
-// notice is said once for each size.
+// notice is said once for each size, and the speech line speaks what is due.
 void Present();
+
+// A resumed or resized terminal: the model takes the window's new size and the next
+// flush sends everything again.
+void FollowWindow();
+
+// One flush of the model to the player, by whichever route the host takes.
+void Show();
 
 // Reads what is waiting, at most `limit` bytes (a cell console's keys: at most one
 // chunk's worth of records), into the layer's key queue; returns the count.
@@ -97,5 +122,27 @@ void GatherWords(const char* text);
 
 // The small-window notice in words, once for each size it names.
 void SayNotice();
+
+// --- speech_line.cpp ---
+
+// The game's words go on the speech line: the screen reader's mode on a host that
+// does not read them aloud itself, on a screen with a focus.
+bool SpeechLineShown();
+
+// A sentence for the speech line, as the code page's bytes, shown at the next look at
+// the screen (it joins any other not shown yet).
+void QueueSentence(const char* bytes, std::size_t length);
+
+// Present while the speech line is shown: a sentence that is due is spoken in two
+// writes, the picture first and the sentence a moment later.
+void PresentSpeech();
+
+// The screen reader's mode turned off: the line's sentence goes, and nothing more
+// comes to it.
+void TakeDownSpeechLine();
+
+// The terminal the renderer draws on: the host's own, or for a terminal's screen
+// reader a view of it that never erases (speech_line.cpp says why).
+Terminal& RendererTerminal();
 
 }  // namespace console

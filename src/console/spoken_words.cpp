@@ -1,6 +1,7 @@
 // The game's words for a screen reader: what it writes between BeginWords and
-// EndWords is gathered as one sentence and handed to the host in UTF-8, and the
-// small-window notice is said once for each size it names.
+// EndWords is gathered as one sentence, handed to the host in UTF-8 and, where the
+// host reads nothing aloud, shown on the speech line; the small-window notice is said
+// once for each size it names.
 #include <cstring>
 
 #include "console/console.h"
@@ -71,6 +72,7 @@ void EndWords() {
   }
   text[size] = '\0';
   layer.host->Say(text);
+  QueueSentence(layer.words, length);
 }
 
 void AddWords(const char* text) {

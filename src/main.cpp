@@ -36,7 +36,8 @@ constexpr char kUsage[] = MORVEL_FIRST_LINE
     "\n"
     "Usage: morvel [--screen-reader | --help | --version]\n"
     "\n"
-    "  --screen-reader  keeps the cursor on what has the focus, for screen readers\n"
+    "  --screen-reader  for screen readers: the game's words on a line of their own\n"
+    "                   below the picture, the cursor after them\n"
     "\n"
     "Keys:\n"
     "  title      Up, Down choose START or EXIT; Z confirms\n"
@@ -44,6 +45,8 @@ constexpr char kUsage[] = MORVEL_FIRST_LINE
     "  stories    Enter continues\n"
     "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\n"
     "  battle     arrow keys move the arrow between the four actions; Z acts\n"
+    "  status     S in places and in battle says where you are, your level, hit\n"
+    "             points and mana, and the experience the next level needs\n"
     "  messages   one ending in \"> z <\" waits for any key\n" MORVEL_KEYS_ANYWHERE
     "\n" MORVEL_READ_MORE;
 

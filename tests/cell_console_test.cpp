@@ -15,6 +15,7 @@
 #include "console/keys/key_decoder.h"
 #include "console/keys/key_queue.h"
 #include "console/layer.h"
+#include "support/scripted_cell_console.h"
 #include "support/scripted_terminal.h"
 
 namespace {
@@ -32,89 +33,8 @@ constexpr std::uint32_t kNumLock = 0x0020;
 constexpr std::uint32_t kCapsLock = 0x0080;
 constexpr std::uint32_t kEnhanced = 0x0100;
 
-struct Write {
-  int column, row, count;
-  bool operator==(const Write&) const = default;
-};
-
-// A console of cells on a virtual clock: what it was told to show, the cursor, and
-// scripted key records released one chunk at each wait, as ScriptedTerminal does
-// with bytes.
-class ScriptedCellConsole : public console::CellConsole {
- public:
-  ScriptedCellConsole() { Resize(120, 30); }
-
-  void WriteCells(int column, int row, const Cell* cells, int count) override {
-    writes.push_back({column, row, count});
-    for (int i = 0; i < count; ++i) grid[static_cast<std::size_t>(row)][column + i] = cells[i];
-  }
-  void PlaceCursor(int column, int row, bool visible) override {
-    cursorColumn = column;
-    cursorRow = row;
-    cursorVisible = visible;
-  }
-  bool ReadKey(KeyRecord& key) override {
-    if (next_ == pending_.size()) return false;
-    key = pending_[next_++];
-    return true;
-  }
-  bool WaitInput(std::uint32_t ms) override {
-    clock += ms;
-    Release();
-    return next_ < pending_.size();
-  }
-  bool Sleep(std::uint32_t ms) override {
-    clock += ms;
-    Release();
-    return true;
-  }
-  std::uint64_t NowMs() override { return clock; }
-  console::WindowSize Size() override { return size_; }
-  bool TakeRepaint() override {
-    const bool repaint = repaint_;
-    repaint_ = false;
-    return repaint;
-  }
-  [[noreturn]] void Exit(int code) override { throw testsupport::ProcessExited{code}; }
-
-  // Replaces the chunks not yet released.
-  void Script(std::vector<std::vector<KeyRecord>> chunks) {
-    chunks_ = std::move(chunks);
-    chunk_ = 0;
-  }
-  void Resize(std::uint16_t columns, std::uint16_t rows) {
-    size_ = {columns, rows};
-    grid.assign(rows, std::vector<Cell>(columns));
-    repaint_ = true;
-  }
-  std::string Text(int column, int row, int length) const {
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-      text += static_cast<char>(grid[static_cast<std::size_t>(row)][column + i].character);
-    }
-    return text;
-  }
-
-  std::vector<Write> writes;
-  std::vector<std::vector<Cell>> grid;
-  int cursorColumn = -1, cursorRow = -1;
-  bool cursorVisible = true;
-  std::uint64_t clock = 0;
-
- private:
-  void Release() {
-    if (chunk_ == chunks_.size()) throw testsupport::ScriptExhausted{};
-    pending_.insert(pending_.end(), chunks_[chunk_].begin(), chunks_[chunk_].end());
-    ++chunk_;
-  }
-
-  std::vector<std::vector<KeyRecord>> chunks_;
-  std::size_t chunk_ = 0;
-  std::vector<KeyRecord> pending_;
-  std::size_t next_ = 0;
-  console::WindowSize size_{120, 30};
-  bool repaint_ = false;
-};
+using testsupport::ScriptedCellConsole;
+using Write = testsupport::CellWrite;
 
 class CellConsoleTest : public ::testing::Test {
  protected:
@@ -196,10 +116,12 @@ TEST_F(CellConsoleTest, ANewSizeSendsAllAgainAndASmallWindowShowsTheNotice) {
   EXPECT_EQ(cells.Text(0, 0, 6), "Morvel");
 }
 
-// For a screen reader the console's cursor stays visible and is placed on the focus
-// (the game's own cell, then the end of a message); after a clear it follows the
-// cursor, as a line being typed does. Without the option the focus places nothing.
-TEST_F(CellConsoleTest, ForAScreenReaderTheCursorStaysVisibleOnTheFocus) {
+// For a screen reader (NVDA reads the console's new text) the words of a screen with
+// a focus go on a speech line below the picture, as on a terminal: the last sentence
+// blanked with the picture's changes, then 50 ms later the new one, the cursor shown
+// after it, where it rests. After a clear the cursor follows the text, as a line being
+// typed wants. Without the option nothing of it: no line, no pause, the cursor hidden.
+TEST_F(CellConsoleTest, ForAScreenReaderTheWordsGoOnASpeechLineWhereTheCursorRests) {
   struct Place {
     int column, row;
     bool visible;
@@ -208,31 +130,52 @@ TEST_F(CellConsoleTest, ForAScreenReaderTheCursorStaysVisibleOnTheFocus) {
   const auto placed = [this] {
     return Place{cells.cursorColumn, cells.cursorRow, cells.cursorVisible};
   };
+  const auto say = [](const char* words) {
+    console::BeginWords();
+    console::AddWords(words);
+    console::EndWords();
+  };
   for (const bool screenReader : {true, false}) {
     SCOPED_TRACE(screenReader ? "screen reader" : "without the option");
     SetUp();
     // As main sets it, before the console is taken.
     console::consoleState.screenReader = screenReader;
     console::ConsoleInit();
+    cells.Script({{}, {}, {}});  // the pauses between the writes pass no key
     console::ClearScreen();
-    console::MoveCursor(14, 10);
-    console::WriteText("->START");
-    console::SetFocus(16, 10);
+    console::testing::FlushNow();  // the whole window
+    console::MoveCursor(14, 12);
+    console::WriteText("->EX IT");
+    console::SetFocus(16, 12);
+    say("Exit");
     console::MoveCursor(0, 0);
+    cells.writes.clear();
+    cells.clock = 0;
     console::testing::FlushNow();
-    EXPECT_EQ(placed(), screenReader ? (Place{16, 10, true}) : (Place{0, 0, false}));
+    if (screenReader) {
+      EXPECT_EQ(cells.writes, (std::vector<Write>{{14, 12, 7}, {0, 18, 4}}));
+      EXPECT_EQ(cells.clock, 50u) << "between the picture and the sentence";
+      EXPECT_EQ(cells.Text(0, 18, 5), "Exit ");
+      EXPECT_EQ(placed(), (Place{4, 18, true}));
+    } else {
+      EXPECT_EQ(cells.writes, (std::vector<Write>{{14, 12, 7}}));
+      EXPECT_EQ(cells.clock, 0u);
+      EXPECT_EQ(placed(), (Place{0, 0, false}));
+    }
 
-    console::MoveCursor(0, 11);
-    console::WriteText("You dont have enough Mana. > z <");
-    console::FocusHere();
-    console::MoveCursor(0, 0);
+    // The same sentence again is written again, after the old one was blanked.
+    say("Exit");
+    cells.writes.clear();
     console::testing::FlushNow();
-    EXPECT_EQ(placed(), screenReader ? (Place{32, 11, true}) : (Place{0, 0, false}));
+    EXPECT_EQ(cells.writes,
+              screenReader ? (std::vector<Write>{{0, 18, 4}, {0, 18, 4}}) : std::vector<Write>{});
+    EXPECT_EQ(placed(), screenReader ? (Place{4, 18, true}) : (Place{0, 0, false}));
 
     console::ClearScreen();
     console::WriteText("(within 8 letters) :");
     console::testing::FlushNow();
     EXPECT_EQ(placed(), (Place{20, 0, screenReader}));
+    EXPECT_EQ(cells.Text(0, 18, 4), "    ");
   }
 }
 

@@ -1,6 +1,8 @@
-// Playing with a screen reader, on the screen model and the scripted terminal: where
-// the focus stands for the shown cursor on each screen, and which of the game's words
-// are handed over to be read aloud, once each and never the picture's art.
+// Playing with a screen reader where the host reads the game's words aloud itself (the
+// page, whose live region Say reaches), on the screen model and the scripted terminal:
+// where the focus stands for the shown cursor on each screen, and which of the game's
+// words are handed over, once each and never the picture's art. A terminal's speech
+// line, where the words go without such a host, is tests/spoken_words_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +30,7 @@ class ScreenReaderTest : public GameTest {
     GameTest::SetUp();
     said.clear();
     terminal().onSay = [this](const char* words) { said.emplace_back(words); };
+    terminal().readsWordsAloud = true;
   }
 
   // Plays `body` on `script` with the option on (or off), the focus and the words it
@@ -219,7 +222,9 @@ TEST_F(ScreenReaderTest, BattleMessagesAreSaidWithoutTheirKeyPromptAndHoldTheFoc
        5,
        200,
        1,
-       {"You cause 5 damage to the enemy.", "Enemy attack you ! cause 7 damage to you."},
+       {"You cause 5 damage to the enemy.",
+        "Enemy attack you ! cause 7 damage to you. HP 193 of 200. Mana 5 of 5. Slime HP 195 of "
+        "200."},
        47},
       {"Purify", 2, 5, 200, 0, {"You restore 25% of your health."}, 38},
       {"HydroPump without mana", 1, 0, 200, 0, {"You dont have enough Mana."}, 32},
@@ -268,9 +273,9 @@ TEST_F(ScreenReaderTest, TheSmallWindowNoticeIsSaidOnceForEachSize) {
   EXPECT_EQ(said, expected);
 }
 
-// The title's and the maps' pictures are never words; their focus is the selected
-// item and the hero.
-TEST_F(ScreenReaderTest, PicturesSayNothingAndTheFocusIsTheSelectedItemOrTheHero) {
+// The title's and the maps' pictures are never words (the item is named as a word,
+// the place as its name); their focus is the selected item and the hero.
+TEST_F(ScreenReaderTest, ThePicturesArtIsNeverSaidAndTheFocusIsTheSelectedItemOrTheHero) {
   Play(front::RunTitleMenu, {"", keys::kDown, ""});
   EXPECT_EQ(Shown(), (std::pair<int, int>{16, 13}));
   Play(front::RunTitleMenu, {keys::kUp, ""});
@@ -278,7 +283,9 @@ TEST_F(ScreenReaderTest, PicturesSayNothingAndTheFocusIsTheSelectedItemOrTheHero
   console::ClearScreen();
   Play(world::RunVillage, {"", keys::kLeft, ""});
   EXPECT_EQ(Shown(), (std::pair<int, int>{24, 9}));
-  EXPECT_EQ(said, std::vector<std::string>{});
+  const std::vector<std::string> expected = {"Exit", "Start",
+                                             "Village of Losers. Door: Forest 1, 23 steps right."};
+  EXPECT_EQ(said, expected);
 }
 
 // For a screen reader the arrow stays lit; without the option it blinks, the cursor

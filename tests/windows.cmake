@@ -2,10 +2,11 @@
 # for Windows, after GoogleTest from its sources and morvel_test_support): every
 # portable test program, against the same libraries and the scripted terminal. Left
 # out: the POSIX terminal's tests, and those that read bytes back through libvterm (no
-# Windows build of it here): the renderer's and the bench's fewest-bytes yardstick's.
-# A new test of either kind joins the list below. Each program is one test, run under
-# wine (the toolchain's emulator) by scripts/wine-tests.
-morvel_add_unit_tests(EXCLUDE posix_terminal_test console_render_test fewest_bytes_test)
+# Windows build of it here): the renderer's, the game's words' and the bench's
+# fewest-bytes yardstick's. A new test of either kind joins the list below. Each
+# program is one test, run under wine (the toolchain's emulator) by scripts/wine-tests.
+morvel_add_unit_tests(EXCLUDE posix_terminal_test console_render_test fewest_bytes_test
+                              spoken_words_test)
 
 # The Windows console itself needs a console to run on, which a test runner's pipes
 # are not: the Linux tree runs it under wine in a pseudo-terminal.

@@ -72,19 +72,30 @@ void EnsureReady() {
 
 // A resumed or resized terminal shows something unknown: the model takes the new
 // size and everything is sent again.
-void Present() {
-  if (!consoleState.consoleReady) return;
-  if (layer.host->TakeRepaint()) {
-    layer.window = layer.host->Size();
-    ResizeScreen(layer.screen, layer.window.columns, layer.window.rows);
-    ForgetTerminal(layer.renderer);
-    ForgetConsole(layer.presenter);
-  }
-  SayNotice();
+void FollowWindow() {
+  if (!layer.host->TakeRepaint()) return;
+  layer.window = layer.host->Size();
+  ResizeScreen(layer.screen, layer.window.columns, layer.window.rows);
+  ForgetTerminal(layer.renderer);
+  ForgetConsole(layer.presenter);
+}
+
+void Show() {
   if (layer.cells != nullptr) {
     PresentCells(layer.presenter, layer.screen, *layer.cells, layer.window);
   } else {
-    FlushScreen(layer.renderer, layer.screen, *layer.terminal, layer.window);
+    FlushScreen(layer.renderer, layer.screen, RendererTerminal(), layer.window);
+  }
+}
+
+void Present() {
+  if (!consoleState.consoleReady) return;
+  FollowWindow();
+  SayNotice();
+  if (SpeechLineShown()) {
+    PresentSpeech();
+  } else {
+    Show();
   }
 }
 
@@ -120,6 +131,7 @@ void SetScreenReader(bool on) {
   if (!layer.readingLine) layer.screen.cursorVisible = on;
   layer.screen.focusColumn = on ? layer.gameFocusColumn : -1;
   layer.screen.focusRow = on ? layer.gameFocusRow : -1;
+  if (!on) TakeDownSpeechLine();
 }
 
 void ConsoleInit() {
@@ -132,6 +144,8 @@ void ConsoleInit() {
   consoleState.consoleReady = true;
 }
 
+// A text screen follows: its words are its own, and the speech line, cleared with the
+// rest, is down until the game sets a focus again.
 void ClearScreen() {
   EnsureReady();
   ClearScreenBuffer(layer.screen);
@@ -139,6 +153,7 @@ void ClearScreen() {
   layer.screen.focusRow = -1;
   layer.gameFocusColumn = -1;
   layer.gameFocusRow = -1;
+  layer.speech = SpeechLine{};
 }
 
 void MoveCursor(std::uint8_t column, std::uint8_t row) {
@@ -244,6 +259,7 @@ char HexDigit(std::uint32_t value) {
 void SetFocus(std::uint8_t column, std::uint8_t row) {
   layer.gameFocusColumn = column;
   layer.gameFocusRow = row;
+  layer.speech.up = true;
   if (!consoleState.screenReader) return;
   EnsureReady();
   layer.screen.focusColumn = column;

@@ -24,9 +24,27 @@ extern ScreenCells screenCells;
 extern RendererStorage rendererStorage;
 extern CellConsoleStorage cellConsoleStorage;
 
-// The words gathered for a screen reader hold at most this many bytes of UTF-8; the
-// longest the game says (a level-up with its statistics) is about a hundred.
+// The words gathered for a screen reader hold at most this many of the code page's
+// bytes; the longest sentence the game says (a blow with the hit points after it) is
+// about a hundred.
 inline constexpr std::size_t kWordsCapacity = 256;
+
+// Where a terminal's screen reader finds the game's words (speech_line.cpp): the rows
+// below the game's 18, or its last row in a window of 18. What it shows and what is
+// still to come.
+struct SpeechLine {
+  // A screen with a focus is up (SetFocus since the last ClearScreen): its words go
+  // on the line. A text screen's words are its own text.
+  bool up = false;
+  // The sentences ended since the line last spoke, one blank between them.
+  char due[kWordsCapacity] = {};
+  std::size_t dueLength = 0;
+  // What the line shows from (0, row) on, up to the cell after its last character,
+  // where the cursor rests.
+  int row = -1;  // -1: nothing said since it came up
+  int endColumn = 0;
+  int endRow = 0;
+};
 
 // Input is read in small pieces, and no more than this per call, so a flood of
 // bytes cannot hold up a frame.
@@ -54,10 +72,11 @@ struct Layer {
   // The complete keys not yet taken: the decoder's, or a cell console's records as
   // they come, so both routes' keys are taken alike.
   KeyQueue keys;
-  // The game's words since BeginWords, in UTF-8, blanks run together.
+  // The game's words since BeginWords, as the code page's bytes, blanks run together.
   bool gatheringWords = false;
   char words[kWordsCapacity] = {};
   std::size_t wordsLength = 0;
+  SpeechLine speech;
   // The window size whose small-window notice was last said.
   NoticeUp noticeSaid;
   // The focus the game last set, kept with the screen reader off too, so that turning
@@ -77,8 +96,15 @@ extern constinit Layer layer;
 void EnsureReady();
 
 // Brings the terminal or the cell console in line with the model; the small-window
-// notice is said once for each size.
+// notice is said once for each size, and the speech line speaks what is due.
 void Present();
+
+// A resumed or resized terminal: the model takes the window's new size and the next
+// flush sends everything again.
+void FollowWindow();
+
+// One flush of the model to the player, by whichever route the host takes.
+void Show();
 
 // Reads what is waiting, at most `limit` bytes (a cell console's keys: at most one
 // chunk's worth of records), into the layer's key queue; returns the count.
@@ -96,5 +122,27 @@ void GatherWords(const char* text);
 
 // The small-window notice in words, once for each size it names.
 void SayNotice();
+
+// --- speech_line.cpp ---
+
+// The game's words go on the speech line: the screen reader's mode on a host that
+// does not read them aloud itself, on a screen with a focus.
+bool SpeechLineShown();
+
+// A sentence for the speech line, as the code page's bytes, shown at the next look at
+// the screen (it joins any other not shown yet).
+void QueueSentence(const char* bytes, std::size_t length);
+
+// Present while the speech line is shown: a sentence that is due is spoken in two
+// writes, the picture first and the sentence a moment later.
+void PresentSpeech();
+
+// The screen reader's mode turned off: the line's sentence goes, and nothing more
+// comes to it.
+void TakeDownSpeechLine();
+
+// The terminal the renderer draws on: the host's own, or for a terminal's screen
+// reader a view of it that never erases (speech_line.cpp says why).
+Terminal& RendererTerminal();
 
 }  // namespace console

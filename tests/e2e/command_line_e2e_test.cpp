@@ -50,9 +50,9 @@ TEST_P(CommandLine, PrintsOnTheRightStreamAndLeavesTheTerminalAlone) {
   ASSERT_TRUE(end.Exited(row.status)) << end.Describe();
   if (row.out == kUsage) {
     // What the game is, the keys of every screen, and where to read more.
-    for (const char* piece :
-         {"role-playing game", "Usage: morvel", "Up, Down", "Z confirms", "Backspace", "Enter",
-          "Left, Right", "arrow keys", "Ctrl+C", "Ctrl+Z", "man morvel", "--screen-reader"}) {
+    for (const char* piece : {"role-playing game", "Usage: morvel", "Up, Down", "Z confirms",
+                              "Backspace", "Enter", "Left, Right", "arrow keys", "S in places",
+                              "Ctrl+C", "Ctrl+Z", "man morvel", "--screen-reader"}) {
       EXPECT_NE(game.PipedOut().find(piece), std::string::npos) << piece << " in\n"
                                                                 << game.PipedOut();
     }

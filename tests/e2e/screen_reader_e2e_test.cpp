@@ -1,8 +1,9 @@
 // morvel --screen-reader through the real binary in a pseudo-terminal: the cursor
-// stays shown and, once each key has been answered, stands on what has the focus on
-// every kind of screen; a screen at rest writes nothing; where terminfo says how, the
-// cursor is drawn in the console's light grey and given its own colour back on every
-// way out.
+// stays shown and, once each key has been answered, stands after the game's last
+// sentence on the speech line below the picture (on the name prompt and the story,
+// where the text goes); each key's words are on that line; a screen at rest writes
+// nothing; where terminfo says how, the cursor is drawn in the console's light grey
+// and given its own colour back on every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -96,76 +97,91 @@ void Play(PtySession& game, const Step& step, std::chrono::milliseconds rest = 1
   EXPECT_TRUE(game.CursorVisible());
 }
 
-// Presses Right until the hero stands on `column`, the focus on his head all along.
+int EndOf(const char* text) {
+  return static_cast<int>(std::strlen(text));
+}
+
+// The speech line, below the game's 18 rows: the sentence alone on it and the cursor
+// after it.
+constexpr int kSpeechRow = 18;
+
+Step Said(const char* what, std::string_view key, const char* sentence) {
+  return {what, key, {0, kSpeechRow}, Padded(sentence), {EndOf(sentence), kSpeechRow}};
+}
+
+// Presses Right until the hero stands on `column`.
 void WalkRightTo(PtySession& game, int column) {
   for (int press = 0; press < 40 && game.Text(column, kBodyRow, 1) != "A"; ++press) {
     ASSERT_TRUE(Press(game, kRight));
   }
   ASSERT_TRUE(game.WaitForText(column, kBodyRow, "A", 2s)) << game.Screen();
-  ASSERT_TRUE(CursorOn(game, {column, kHeadRow}));
 }
 
-std::string Message(const char* text) {
-  return text;
-}
-
-int EndOf(const char* message) {
-  return static_cast<int>(std::strlen(message));
-}
-
-TEST(ScreenReaderEndToEnd, TheCursorStandsOnTheFocusAfterEveryKindOfKeyAndAtRestNothingIsWritten) {
+TEST(ScreenReaderEndToEnd, TheWordsComeOnTheSpeechLineTheCursorAfterThemAndAtRestNothingIsWritten) {
   PtySession game(MORVEL_BINARY, ScreenReader());
-  constexpr const char* kPurified = "You restore 25% of your health.  > z <";
-  constexpr const char* kStruckAgain = "Enemy attack you ! cause 7 damage to you. > z <";
+  constexpr const char* kArrival = "Village of Losers. Door: Forest 1, 23 steps right.";
+  constexpr const char* kStruckFirst =
+      "Enemy attack you ! cause 7 damage to you. HP 193 of 200. Mana 5 of 5. Slime HP 195 of 200.";
+  constexpr const char* kStruckAgain =
+      "Enemy attack you ! cause 7 damage to you. HP 193 of 200. Mana 3 of 5. Slime HP 195 of 200.";
 
   // The title: the arrow lit from the first frame, and it never blinks (a whole blink
-  // cycle is about 0.6 s).
+  // cycle is about 0.6 s); the cursor rests on the speech line, and each Up or Down
+  // names the item.
   const Step title[] = {
-      {"title", "", {4, 10}, "      ->  --START--", {16, 10}},
-      {"title, Down", kDown, {4, 13}, "      ->  --EX IT--", {16, 13}},
-      {"title, Up", kUp, {4, 10}, "      ->  --START--", {16, 10}},
+      {"title", "", {4, 10}, "      ->  --START--", {0, kSpeechRow}},
+      Said("title, Down", kDown, "Exit"),
+      Said("title, Up", kUp, "Start"),
+      Said("title, Up again", kUp, "Start"),
   };
   for (const Step& step : title) ASSERT_NO_FATAL_FAILURE(Play(game, step, 800ms));
 
+  // The name prompt and the story are their own words: the cursor follows the text,
+  // and the name's cursor is where the typing goes.
   const Step naming[] = {
       {"title, Z", kZ, {0, 2}, "(within 8 letters) :", {20, 2}},
       {"name, letters", "Kin", {20, 2}, "Kin", {23, 2}},
       {"name, Backspace", "\x7f", {20, 2}, "Ki ", {22, 2}},
       {"name, a letter", "m", {20, 2}, "Kim", {23, 2}},
       {"name, Enter", "\r", {0, 4}, "Try getting back to your village !!! (Enter", {38, 4}},
-      {"story, Enter", "\r", {0, kHelpRow}, kHelp, {kVillageStart, kHeadRow}},
+      Said("story, Enter", "\r", kArrival),
   };
   for (const Step& step : naming) ASSERT_NO_FATAL_FAILURE(Play(game, step));
 
-  // On a map the focus is the hero's head, which shows the way he faces; a turn is a
-  // step too.
+  // A step says nothing, unless onto a door; the cursor stays after the last sentence.
   const Step village[] = {
-      {"village, Left", kLeft, {kVillageStart - 1, kHeadRow}, "<", {kVillageStart - 1, kHeadRow}},
-      {"village, Right", kRight, {kVillageStart, kHeadRow}, ">", {kVillageStart, kHeadRow}},
+      {"village, Left", kLeft, {kVillageStart - 1, kHeadRow}, "<", {EndOf(kArrival), kSpeechRow}},
+      {"village, Right", kRight, {kVillageStart, kHeadRow}, ">", {EndOf(kArrival), kSpeechRow}},
   };
   for (const Step& step : village) ASSERT_NO_FATAL_FAILURE(Play(game, step));
   ASSERT_NO_FATAL_FAILURE(WalkRightTo(game, kForestDoor));
+  ASSERT_NO_FATAL_FAILURE(Play(game, Said("village door", "", "Door to Forest 1.")));
   ASSERT_NO_FATAL_FAILURE(
-      Play(game, {"village door, Up", kUp, {12, 3}, "mmmm", {kForestMiddleDoor, kHeadRow}}));
+      Play(game, Said("village door, Up", kUp,
+                      "Forest 1. Doors: Forest 2, 25 steps left; the village, here; Forest 3, 20 "
+                      "steps right.")));
   ASSERT_NO_FATAL_FAILURE(WalkRightTo(game, kFirstBattleColumn - 1));
 
-  // The fifth move in the forest meets a new game's first enemy; the focus follows
-  // the arrow to each action's name, and a message's end while it waits.
+  // The fifth move in the forest meets a new game's first enemy.
   const Step battle[] = {
-      {"forest, Right into the battle", kRight, {11, 2}, "Slime", {32, 7}},
-      {"battle, Right", kRight, {40, 7}, "->", {42, 7}},
-      {"battle, Down", kDown, {40, 9}, "->", {42, 9}},
-      {"battle, Left", kLeft, {30, 9}, "->", {32, 9}},
-      {"battle, Up", kUp, {30, 7}, "->", {32, 7}},
-      {"battle, Tackle", kZ, {0, 11}, Message(kTackled), {EndOf(kTackled), 11}},
-      {"report, any key", kZ, {0, 11}, Message(kStruck), {EndOf(kStruck), 11}},
-      {"blow, any key", kZ, {0, 11}, "          ", {32, 7}},
-      {"battle, Down to Purify", kDown, {30, 9}, "->", {32, 9}},
-      {"battle, Purify", kZ, {0, 11}, Message(kPurified), {EndOf(kPurified), 11}},
-      {"report, any key", kZ, {0, 11}, Message(kStruckAgain), {EndOf(kStruckAgain), 11}},
-      {"blow, any key", kZ, {0, 11}, "          ", {32, 9}},
-      {"battle, Right to Run Away", kRight, {40, 9}, "->", {42, 9}},
-      {"battle, Run Away", kZ, {12, 3}, "mmmm", {kFirstBattleColumn, kHeadRow}},
+      Said("forest, Right into the battle", kRight, "A battle begins: Slime."),
+      Said("battle, Right", kRight, "HydroPump"),
+      Said("battle, Down", kDown, "Run Away"),
+      Said("battle, Left", kLeft, "Purify"),
+      Said("battle, Up", kUp, "Tackle"),
+      Said("battle, Tackle", kZ, "You cause 5 damage to the enemy."),
+      Said("report, any key", kZ, kStruckFirst),
+      {"blow, any key", kZ, {0, 11}, "          ", {EndOf(kStruckFirst), kSpeechRow}},
+      Said("battle, the status key", "s",
+           "Forest 1. Level 1. HP 193 of 200. Mana 5 of 5. 5 exp to level 2."),
+      Said("battle, Down to Purify", kDown, "Purify"),
+      Said("battle, Purify", kZ, "You restore 25% of your health."),
+      Said("report, any key", kZ, kStruckAgain),
+      {"blow, any key", kZ, {0, 11}, "          ", {EndOf(kStruckAgain), kSpeechRow}},
+      Said("battle, Right to Run Away", kRight, "Run Away"),
+      Said("battle, Run Away", kZ,
+           "Forest 1. Doors: Forest 2, 30 steps left; the village, 5 steps left; Forest 3, 15 "
+           "steps right."),
   };
   for (const Step& step : battle) ASSERT_NO_FATAL_FAILURE(Play(game, step));
 
@@ -254,11 +270,11 @@ TEST(ScreenReaderEndToEnd, ASuspendGivesTheCursorItsColourBackAndTheResumeSetsIt
   shell.Send("fg\r");
   ASSERT_TRUE(shell.WaitForText(14, 13, "--EX IT--", 2s)) << shell.Screen();
   EXPECT_NE(shell.Output().find(kLightGreyCursor, from), std::string::npos);
-  EXPECT_TRUE(CursorOn(shell, {16, 10}));
+  EXPECT_TRUE(CursorOn(shell, {0, kSpeechRow}));
 
   from = shell.Output().size();
   shell.Send(kDown);
-  ASSERT_TRUE(CursorOn(shell, {16, 13}));
+  ASSERT_TRUE(CursorOn(shell, {4, kSpeechRow}));
   shell.Send(kZ);
   ASSERT_TRUE(shell.WaitFor(
       [&] { return shell.Output().find(kOwnCursorColour, from) != std::string::npos; }, 2s));

@@ -25,6 +25,7 @@ void ScriptedTerminal::Resize(std::uint16_t columns, std::uint16_t rows) {
 void ScriptedTerminal::Write(const char* data, std::size_t size) {
   output.append(data, size);
   ++writeCalls;
+  if (onWrite) onWrite(std::string_view(data, size));
 }
 
 std::size_t ScriptedTerminal::Read(unsigned char* buffer, std::size_t max) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/terminal.h"
@@ -54,6 +55,7 @@ class ScriptedTerminal : public console::Terminal {
   void Say(const char* words) override {
     if (onSay) onSay(words);
   }
+  bool ReadsWordsAloud() override { return readsWordsAloud; }
 
   std::string output;                          // every byte written, in order
   std::size_t writeCalls = 0;                  // how many Write calls made it
@@ -70,6 +72,10 @@ class ScriptedTerminal : public console::Terminal {
   std::function<void()> onRead;
   // Called with the game's words for a screen reader (console::EndWords).
   std::function<void(const char*)> onSay;
+  // Called with the bytes of every Write, after they are kept in `output`.
+  std::function<void(std::string_view)> onWrite;
+  // Whether Say reaches a reader, as on the page (then no speech line is shown).
+  bool readsWordsAloud = false;
 
  private:
   void Release();

@@ -33,6 +33,15 @@ const titleShows = (s) => s.contains("--START--");
 const promptShows = (s) => s.text(0, 2, 20) === "(within 8 letters) :";
 // A message's sentence as the game says it: without the "> z <" that waits for a key.
 const sentence = (message) => message.replace(/\s*> z <$/, "");
+// What the game says on the way to the first battle, and after the enemy's blow what
+// both fighters have left.
+const ON_THE_WAY = [
+  "Village of Losers. Door: Forest 1, 23 steps right.",
+  "Door to Forest 1.",
+  "Forest 1. Doors: Forest 2, 25 steps left; the village, here; Forest 3, 20 steps right.",
+  "A battle begins: Slime.",
+];
+const STANDING = " HP 193 of 200. Mana 5 of 5. Slime HP 195 of 200.";
 
 // Who has the keyboard, and what the page shows of it, once the page has shown it: a
 // focus that goes nowhere (a blur) is shown by a task after the event.
@@ -314,10 +323,11 @@ describe("the page with a screen reader and by keyboard alone", () => {
     await game.press("z");
     await expectScreen(game, (s) => s.text(0, 11, 47) === ENEMY_MESSAGE, "the enemy's message");
     await page.waitForFunction((text) => document.querySelector("#words p:last-child")?.textContent === text,
-                               {}, sentence(ENEMY_MESSAGE));
+                               {}, sentence(ENEMY_MESSAGE) + STANDING);
     // Each sentence once, in the order said; nothing of the battle's picture.
     const said = await words(page);
-    assert.deepEqual(said, [NAME_PROMPT, ...STORY_LINES, sentence(TACKLE_MESSAGE), sentence(ENEMY_MESSAGE)]);
+    assert.deepEqual(said, [NAME_PROMPT, ...STORY_LINES, ...ON_THE_WAY, sentence(TACKLE_MESSAGE),
+                            sentence(ENEMY_MESSAGE) + STANDING]);
     assert.deepEqual(errors, []);
     await page.close();
   });

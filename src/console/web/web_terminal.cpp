@@ -157,6 +157,9 @@ class WebTerminal final : public Terminal {
 
   void Say(const char* words) override { morvel_host_say(words, TextLength(words)); }
 
+  // The page's live region reads the words aloud: its picture needs no speech line.
+  bool ReadsWordsAloud() override { return true; }
+
   // The widget is left as a terminal is when a program ends: its own colours, the cursor
   // shown at the start of the row below the picture, synchronized output and bracketed
   // paste off. Then the page takes over.

@@ -3,6 +3,8 @@
 // calls RunBattle; the combat procedures call the drawing ones between frames.
 #include "battle/battle_screen.h"
 
+#include <cstddef>
+
 #include "battle/battle.h"
 #include "battle/battle_layout.h"
 #include "battle/combat.h"
@@ -113,6 +115,15 @@ void LoadEnemy(const state::FighterRecord& row) {
   enemy.maxHp = row.maxHp;
 }
 
+// "A battle begins: Slime.", with the battle's first picture.
+void SayBattleBegins() {
+  console::BeginWords();
+  console::AddWords("A battle begins: ");
+  AddEnemyName();
+  console::AddWords(".");
+  console::EndWords();
+}
+
 }  // namespace
 
 void RunBattle() {
@@ -121,6 +132,7 @@ void RunBattle() {
   state::battle.battleCursor = 0;
 
   const state::FighterRecord& enemy = state::battle.currentEnemy;
+  bool begun = false;
   for (;;) {
     console::Pause(state::timing.frameDelay);
     // The reprint wipes last frame's bars, cells and arrows.
@@ -133,6 +145,10 @@ void RunBattle() {
     console::MoveCursor(kEnemyBarColumn, kEnemyBarRow);
     DrawHpBar(enemy.hp, enemy.maxHp);
     DrawHeroPanel();
+    if (!begun) {
+      SayBattleBegins();
+      begun = true;
+    }
     BattleMenuStep();
     if (state::battle.battleOver == 1) {
       state::battle.battleOver = 0;
@@ -187,6 +203,19 @@ void DrawEnemyBar() {
 
 void LoadBattleArt() {
   state::LoadArt(battleArt);
+}
+
+void AddEnemyName() {
+  const char* name = state::battle.currentEnemy.name;
+  char trimmed[sizeof state::battle.currentEnemy.name];
+  std::size_t length = 0;
+  while (length + 1 < sizeof trimmed && name[length] != '\0') {
+    trimmed[length] = name[length];
+    ++length;
+  }
+  while (length > 0 && trimmed[length - 1] == ' ') --length;
+  trimmed[length] = '\0';
+  console::AddWords(trimmed);
 }
 
 void EraseBar(std::uint8_t column, std::uint8_t row) {

@@ -17,6 +17,8 @@ void PaintCells(std::uint32_t count);
 void DrawHeroPanel();
 void DrawEnemyBar();
 void LoadBattleArt();
+// The enemy's name into the words being gathered, without the blanks that pad it.
+void AddEnemyName();
 // Writes blankBar over the bar that starts at (column, row) and puts the cursor back
 // there, where the bar is drawn again if its fighter still stands.
 void EraseBar(std::uint8_t column, std::uint8_t row);

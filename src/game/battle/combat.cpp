@@ -10,6 +10,7 @@
 #include "battle/victory.h"
 #include "console/console.h"
 #include "state/game_state.h"
+#include "state/place_words.h"
 
 namespace battle {
 
@@ -21,8 +22,10 @@ constexpr std::uint8_t kPurify = 2;
 constexpr std::uint8_t kRunAway = 3;
 constexpr std::uint8_t kNoMove = 0xFF;
 
-constexpr std::uint32_t kMaxMana = 5;
 constexpr std::uint16_t kRespawnHp = 10;
+
+// By battleCursor, as the picture names them.
+constexpr const char* kActionNames[4] = {"Tackle", "HydroPump", "Purify", "Run Away"};
 
 struct ArrowPlace {
   std::uint8_t column;
@@ -75,6 +78,28 @@ void AwaitAnyKey(const char* prompt) {
   console::FocusHere();
 }
 
+// The action under the arrow, after each arrow key: the picture's arrow is no word.
+void SayAction() {
+  console::BeginWords();
+  console::AddWords(kActionNames[state::battle.battleCursor]);
+  console::EndWords();
+}
+
+// After the enemy's blow, what both fighters have left: "HP 193 of 200. Mana 5 of 5.
+// Slime HP 195 of 200."
+void AddStanding() {
+  const state::FighterRecord& enemy = state::battle.currentEnemy;
+  console::AddWords(" ");
+  state::AddHeroStanding();
+  console::AddWords(" ");
+  AddEnemyName();
+  console::AddWords(" HP ");
+  console::AddNumber(enemy.hp);
+  console::AddWords(" of ");
+  console::AddNumber(enemy.maxHp);
+  console::AddWords(".");
+}
+
 void EraseHeroBar() {
   EraseBar(kHeroBarColumn, kHeroBarRow);
 }
@@ -105,7 +130,7 @@ void HeroHit(std::uint32_t attack) {
 
 void Tackle() {
   state::battle.battleKey = 0;
-  if (state::hero.heroMana < kMaxMana) {
+  if (state::hero.heroMana < state::kMaxMana) {
     ++state::hero.heroMana;
     DrawHeroPanel();
   }
@@ -192,6 +217,13 @@ void BattleMenuStep() {
     state::battle.battleCursor = target;
     DrawArrow(target);
   }
+  // An arrow key that moves nothing says where the arrow stays; S is the status key.
+  if (key == console::kScanUp || key == console::kScanDown || key == console::kScanLeft ||
+      key == console::kScanRight) {
+    SayAction();
+  } else if (key == console::kScanS) {
+    state::SayStatus();
+  }
   ApplyAction();
 }
 
@@ -235,6 +267,7 @@ void ResolveRound() {
   console::WriteText("Enemy attack you ! cause ");
   console::WriteUnsigned(state::battle.lastDamage);
   console::WriteText(" damage to you. ");
+  AddStanding();
   AwaitAnyKey("> z <");
   console::WaitKey();
 }

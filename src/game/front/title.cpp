@@ -58,6 +58,14 @@ constexpr std::uint8_t kStartSelected = 0;
 constexpr std::uint8_t kExitSelected = 1;
 constexpr std::uint8_t kStartChosen = 2;
 
+// The selected item as a word. The picture spells EXIT "EX IT", which a reader says
+// as two words, so the words are the item's own.
+void SayItem(const char* item) {
+  console::BeginWords();
+  console::AddWords(item);
+  console::EndWords();
+}
+
 }  // namespace
 
 void GameMain() {
@@ -106,9 +114,11 @@ void HandleTitleKey() {
   switch (state::title.titleKey) {
     case console::kScanDown:
       state::title.menuChoice = kExitSelected;
+      SayItem("Exit");
       break;
     case console::kScanUp:
       state::title.menuChoice = kStartSelected;
+      SayItem("Start");
       break;
     case console::kScanZ:
       if (state::title.menuChoice == kStartSelected) {

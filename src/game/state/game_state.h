@@ -36,13 +36,15 @@ extern const FighterRecord enemyTable[kEnemyCount];
 // The labels printed before the five heroStats values, in field order.
 extern const char* const statLabels[5];
 
+inline constexpr std::uint32_t kMaxMana = 5;  // Tackle gains mana only up to this
+
 struct HeroState {
   char nameInput[32] = {};  // the name as typed, at most 31 characters
   char heroName[32] = {};   // the intro story's copy, shown by the ending story
   HeroStats heroStats;
   std::uint16_t heroHp = 200;     // 1..heroMaxHp while the hero lives
   std::uint16_t heroMaxHp = 200;  // 30 more per level
-  std::uint32_t heroMana = 5;     // 0..5
+  std::uint32_t heroMana = 5;     // 0..kMaxMana
 };
 
 struct MovementState {
@@ -67,6 +69,29 @@ struct EncounterState {
   std::uint8_t encountersOn = 0;  // 1: a step may start a random battle
   Zone zone = Zone::kForest;      // the rule of the place the hero is in
   std::uint8_t enemyIndex = 2;    // row of enemyTable for the next battle
+};
+
+// The map screens by name, for the words a screen reader speaks of where the hero is.
+enum class Location : std::uint8_t {
+  kVillage,
+  kForest1,  // to kForest7, in a row
+  kForest2,
+  kForest3,
+  kForest4,
+  kForest5,
+  kForest6,
+  kForest7,
+  kSlimeHome,
+  kCemetery,
+  kCastle,
+};
+
+// Where the hero is, for those words: the map screen he is on (in a battle, the one
+// the battle started on), and whether it has said so since he came, or came back
+// through a door or from a battle.
+struct MapState {
+  Location location = Location::kVillage;
+  std::uint8_t placeTold = 0;  // 1 once the screen has said where the hero is
 };
 
 struct BattleState {
@@ -102,6 +127,7 @@ struct GameState {
   TimingState timing;
   FrameState frame;
   TitleState title;
+  MapState map;
 };
 extern GameState game;
 
@@ -113,5 +139,6 @@ inline constexpr BattleState& battle = game.battle;
 inline constexpr TimingState& timing = game.timing;
 inline constexpr FrameState& frame = game.frame;
 inline constexpr TitleState& title = game.title;
+inline constexpr MapState& map = game.map;
 
 }  // namespace state

@@ -3,9 +3,9 @@
 // the order of battles follows from the moves made where encounters are on.
 #include "world/encounters.h"
 
-#include "battle/battle.h"
 #include "console/console.h"
 #include "state/game_state.h"
+#include "world/map_screen.h"
 
 namespace world {
 
@@ -27,7 +27,7 @@ bool BattleDrawn(std::uint32_t odds) {
 
 void Fight(std::uint32_t row) {
   state::encounters.enemyIndex = static_cast<std::uint8_t>(row);
-  battle::RunBattle();
+  FightHere();
 }
 
 }  // namespace

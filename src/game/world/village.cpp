@@ -35,6 +35,8 @@ namespace {
 constexpr std::uint8_t kVillageStart = 25;
 constexpr std::uint8_t kForestDoor = 48;
 
+constexpr MapDoors kVillageDoors = {{{kForestDoor, kForestDoor, "Forest 1"}}, 1};
+
 // Ends in a blank; it reaches past the frame's blanked rows, which is why the way
 // into the forest erases it.
 constexpr char kHelpText[] =
@@ -51,14 +53,16 @@ void LoadVillageArt() {
 // own colours, every later one in the white that the hero sprite leaves set.
 void RunVillage() {
   SetHeroX(kVillageStart);
+  Arrive(state::Location::kVillage);
   for (;;) {
     SetEncounters(0);
-    const console::ScanCode key = TakeMapStep(state::timing.frameDelay);
+    const console::ScanCode key = TakeMapStep(state::timing.frameDelay, kVillageDoors);
     if (key == console::kScanUp) {
       // Coming back, the hero stays on forest 1's middle door column.
       if (state::movement.heroX == kForestDoor) {
         state::ClearHelpLine();
         RunForest1();
+        Arrive(state::Location::kVillage);
       }
       continue;
     }
@@ -68,6 +72,7 @@ void RunVillage() {
     DrawHeroHere();
     console::MoveCursor(0, state::kHelpRow);
     console::WriteText(kHelpText);
+    TellPlace(kVillageDoors);
   }
 }
 

@@ -68,6 +68,8 @@ std::uint32_t ReadLine(char* buffer, std::uint32_t maximum);
 // the shown cursor stands from the next look at the screen on. SetFocus names the
 // cell, FocusHere takes the one where the next text goes (the end of a message that
 // waits). ClearScreen makes it follow the cursor again, as a line being typed wants.
+// Where the words have a speech line (see BeginWords), a screen with a focus keeps
+// the cursor after the line's last sentence instead, where the reader starts.
 // Without a screen reader they only note the focus in the layer, for SetScreenReader
 // to find when the mode is turned on during a game; the screen model's focus, and so
 // the bytes sent, are those of a game that never set one.
@@ -75,11 +77,19 @@ void SetFocus(std::uint8_t column, std::uint8_t row);
 void FocusHere();
 
 // The game's words, for a screen reader: the text written between BeginWords and
-// EndWords (line breaks and cursor moves as blanks) is handed, once, as one sentence
-// to whoever reads the game aloud (the page's live region); a terminal of bytes and
-// the Windows console have nobody and drop it. The picture's art is never between.
+// EndWords (line breaks and cursor moves as blanks) is one sentence, handed once to
+// whoever reads the game aloud (the page's live region). A terminal and the Windows
+// console have nobody to hand it to: with the screen reader's mode, a screen with a
+// focus (SetFocus since the last ClearScreen: the title, a map, a battle) shows it on
+// a speech line below the picture, where their screen readers read it. A text screen
+// (the name prompt, a story) is its own words, written where the cursor is. The
+// picture's art is never between.
 void BeginWords();
 void EndWords();
+// Words the picture does not show (a place's name, hit points in numbers): gathered
+// into the sentence between BeginWords and EndWords as if written, nothing drawn.
+void AddWords(const char* text);
+void AddNumber(std::uint32_t value);
 
 std::uint32_t NextRandom();
 std::uint32_t RandomBelow(std::uint32_t n);

@@ -26,6 +26,7 @@ inline constexpr ScanCode kScanLeftBracket = 0x1A;
 inline constexpr ScanCode kScanRightBracket = 0x1B;
 inline constexpr ScanCode kScanEnter = 0x1C;
 inline constexpr ScanCode kScanA = 0x1E;  // A S D F G H J K L
+inline constexpr ScanCode kScanS = 0x1F;
 inline constexpr ScanCode kScanSemicolon = 0x27;
 inline constexpr ScanCode kScanQuote = 0x28;
 inline constexpr ScanCode kScanBackquote = 0x29;

@@ -63,6 +63,11 @@ class Host {
   // The game's words to be read aloud (console::EndWords), in UTF-8: the page hands
   // them to its live region; a host with no one to read them drops them.
   virtual void Say(const char* /*words*/) {}
+
+  // Whether Say reaches whoever reads the game aloud, as the page's live region does.
+  // Elsewhere (a terminal, the Windows console) a screen reader reads the screen, so
+  // with --screen-reader the layer shows the words there, on a speech line of its own.
+  virtual bool ReadsWordsAloud() { return false; }
 };
 
 // A terminal of bytes: the renderer's output goes out through Write, and key presses

@@ -50,7 +50,7 @@ function keys() {
 // must stay silent.
 function reader() {
   const buffer = window.term.buffer.active;
-  const widgetRegion = window.term.element.querySelector(".xterm-accessibility .live-region");
+  const widgetRegion = document.querySelector(".xterm-accessibility .live-region");
   return {
     pressed: document.getElementById("reader").getAttribute("aria-pressed"),
     widgetMode: window.term.options.screenReaderMode,

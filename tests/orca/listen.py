@@ -11,6 +11,7 @@ MORVEL_ORCA_KEEP=1 keeps the desktop's folder (Orca's log, what was spoken).
 
 import os
 import re
+import signal
 import sys
 import time
 from pathlib import Path
@@ -161,6 +162,8 @@ def check_forbidden(desktop, start, end):
 
 
 def main():
+    # Ended from outside (a test's time limit), the desktop is still closed.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     if len(sys.argv) != 3 or sys.argv[1] not in ("terminal", "page"):
         sys.exit(__doc__)
     target = os.path.abspath(sys.argv[2])

@@ -19,9 +19,12 @@ after each exchange, and the status key S. Until the game says them
 they take the place of the step's phrases on both clients.
 """
 
+import os
 from dataclasses import dataclass, field
 
-GAME_SAYS_WORDS = False
+# The default becomes "1" once the game says its words; MORVEL_ORCA_WORDS tries the
+# route either way.
+GAME_SAYS_WORDS = os.environ.get("MORVEL_ORCA_WORDS", "0") == "1"
 
 NAME = "Kim"
 VILLAGE_START = 25

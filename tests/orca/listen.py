@@ -44,17 +44,23 @@ user_pref("browser.translations.enable", false);
 user_pref("sidebar.revamp", false);
 """
 
+def says(pattern, utterance):
+    """Whether `utterance` holds `pattern`; ^ and $ stand at its lines' ends too (Orca
+    says a terminal's new rows as one utterance, the game's message among them)."""
+    return re.search(pattern, utterance, re.S | re.M) is not None
+
+
 def spoken_matches(desktop, start, patterns):
     said = desktop.log.spoken(start)
-    return all(any(re.search(p, s, re.S) for s in said) for p in patterns)
+    return all(any(says(p, s) for s in said) for p in patterns)
 
 
 def wait_spoken(desktop, start, patterns, what):
     deadline = time.monotonic() + STEP_DEADLINE_S
     while not spoken_matches(desktop, start, patterns):
         if time.monotonic() > deadline:
-            missing = [p for p in patterns
-                       if not any(re.search(p, s, re.S) for s in desktop.log.spoken(start))]
+            said = desktop.log.spoken(start)
+            missing = [p for p in patterns if not any(says(p, s) for s in said)]
             raise Timeout(f"{what}: not said within {STEP_DEADLINE_S} s: {missing}")
         time.sleep(0.02)
 
@@ -144,7 +150,7 @@ def print_steps(desktop, heard, ends, final):
         print(f"  {step.what} [{' '.join(step.keys)}] {seconds:.2f} s: "
               + (" | ".join(repr(s) for s in said) or "(nothing)"))
         if step.words and not route.GAME_SAYS_WORDS:
-            missing = [p for p in step.words if not any(re.search(p, s, re.S) for s in said)]
+            missing = [p for p in step.words if not any(says(p, s) for s in said)]
             state = "all said" if not missing else f"not yet said: {missing}"
             print(f"      words to come: {state}")
 
@@ -153,7 +159,7 @@ def check_forbidden(desktop, start, end):
     said = desktop.log.spoken(start, end)
     problems = []
     for pattern, what, required in route.FORBIDDEN:
-        count = sum(1 for s in said if re.search(pattern, s, re.S))
+        count = sum(1 for s in said if says(pattern, s))
         if count and required:
             problems.append(f"{what} said {count} times ({pattern})")
         elif count:

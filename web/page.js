@@ -86,7 +86,7 @@ const CONSOLE_THEME = {
 // ending (its instance aborted), as the game's own end sends them.
 const RESTORE_TEXT = "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l";
 
-const screen = document.getElementById("screen");
+const terminalBox = document.getElementById("terminal");
 const endedBox = document.getElementById("ended");
 const endedText = document.getElementById("ended-text");
 const againButton = document.getElementById("again");
@@ -473,7 +473,7 @@ document.body.classList.toggle("touch", touchMode);
     term.resize(COLUMNS, plan.rows);
   }
 }
-term.open(screen);
+term.open(terminalBox);
 
 // The game's keys for a touch screen. Each control sends its key down the path of the
 // physical one, a keydown on the widget's text box, so the widget makes the same bytes
@@ -572,6 +572,27 @@ term.textarea.addEventListener("beforeinput", (event) => {
   if (key === null) return;
   event.preventDefault();
   pressKey(key);
+});
+
+// Text that comes without a key (a phone's keyboard that sends none, dictation) is the
+// game's as typed keys are. The widget sends it on itself, except in its screen reader
+// mode, where it leaves each typed letter in the text box for the screen reader to echo
+// and takes the letter from its key instead: there the page sends on what the widget
+// would, the text of an input that no key went down for.
+let keyIsDown = false;
+term.textarea.addEventListener("keydown", () => {
+  keyIsDown = true;
+});
+term.textarea.addEventListener("keyup", () => {
+  keyIsDown = false;
+});
+term.textarea.addEventListener("blur", () => {
+  keyIsDown = false;
+});
+term.textarea.addEventListener("input", (event) => {
+  if (!term.options.screenReaderMode || keyIsDown || event.isComposing) return;
+  if (event.inputType !== "insertText" || !event.data) return;
+  term.input(event.data);
 });
 
 coarse.addEventListener("change", () => {
@@ -674,12 +695,32 @@ document.addEventListener("click", (event) => {
 // says everything the game writes to it in a live region of its own: the picture's art
 // too, every time a cell changes. The game's words come through the page's region
 // instead, so the widget's stays silent.
+//
+// A screen reader says "clickable" after a row that can take the focus and lies inside
+// something that listens for clicks. The widget makes its rows focusable (to scroll its
+// history as they are read, which the game's window has none of), and listens for the
+// mouse on its own element: Firefox counts that element, Chromium the document itself.
+// So the list goes beside the widget, over the same cells, and its rows, new ones as the
+// window grows too, out of the focus's way.
+const rowsObserver = new MutationObserver((changes) => {
+  for (const change of changes) {
+    for (const row of change.addedNodes) row.removeAttribute?.("tabindex");
+  }
+});
+
 function useWidgetReader(on) {
   term.options.screenReaderMode = on;
-  for (const region of term.element.querySelectorAll(".xterm-accessibility [aria-live]")) {
+  rowsObserver.disconnect();
+  const reader = term.element.querySelector(".xterm-accessibility");
+  if (reader === null) return;
+  terminalBox.append(reader);
+  for (const region of reader.querySelectorAll("[aria-live]")) {
     region.setAttribute("aria-live", "off");
     region.setAttribute("aria-hidden", "true");
   }
+  const rows = reader.querySelector(".xterm-accessibility-tree");
+  for (const row of rows.children) row.removeAttribute("tabindex");
+  rowsObserver.observe(rows, { childList: true });
 }
 
 function showReader() {

@@ -10,6 +10,8 @@ import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import { fileURLToPath } from "node:url";
+
 import { launch, openGame, PAGE_PATH, PAGE_URL } from "./browser.mjs";
 import { GamePage, pagePixels } from "./game_page.mjs";
 import {
@@ -65,7 +67,7 @@ async function keys() {
 async function reader() {
   await new Promise((resolve) => window.term.write("", () => requestAnimationFrame(() => resolve())));
   const buffer = window.term.buffer.active;
-  const widgetRegion = window.term.element.querySelector(".xterm-accessibility .live-region");
+  const widgetRegion = document.querySelector(".xterm-accessibility .live-region");
   return {
     pressed: document.getElementById("reader").getAttribute("aria-pressed"),
     widgetMode: window.term.options.screenReaderMode,
@@ -116,6 +118,55 @@ async function accessibilityTexts(page) {
     assertive: shown.filter((node) => property(node, "live") === "assertive").length,
     listItems: shown.filter((node) => node.role?.value === "listitem").length,
   };
+}
+
+// The accessibility checker, run inside the page: the rules it breaks, with the elements.
+const AXE = fileURLToPath(new URL("../../node_modules/axe-core/axe.min.js", import.meta.url));
+async function axeViolations(page) {
+  await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => {
+    const { violations } = await window.axe.run(document);
+    return violations.map((rule) => `${rule.id}: ${rule.nodes.map((node) => node.target.join(" ")).join(", ")}`);
+  });
+}
+
+// The widget's rows for a screen reader: one for each of its rows, how many can take the focus, whether
+// they lie over the picture's cells, and every element from a row up to the document
+// that listens for the mouse (what makes a browser show a row as something to click).
+async function readerRows(page) {
+  const rows = await page.evaluate(() => {
+    const list = [...document.querySelectorAll(".xterm-accessibility-tree > div")];
+    const first = list[0]?.getBoundingClientRect();
+    const cells = window.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+    return {
+      all: list.length === window.term.rows,
+      focusable: list.filter((row) => row.tabIndex >= 0 || row.hasAttribute("tabindex")).length,
+      overCells: first !== undefined && Math.abs(first.left - cells.left) < 1 && Math.abs(first.top - cells.top) < 1,
+    };
+  });
+  const cdp = await page.createCDPSession();
+  const listening = [];
+  const { result } = await cdp.send("Runtime.evaluate", {
+    expression: "document.querySelector('.xterm-accessibility-tree > div')",
+  });
+  let objectId = result.objectId;
+  while (objectId) {
+    const { listeners } = await cdp.send("DOMDebugger.getEventListeners", { objectId });
+    const mouse = listeners.filter((listener) => ["click", "mousedown", "mouseup"].includes(listener.type));
+    const { result: name } = await cdp.send("Runtime.callFunctionOn", {
+      objectId,
+      functionDeclaration: "function () { return this.id || this.className || this.nodeName; }",
+      returnByValue: true,
+    });
+    if (mouse.length > 0 && name.value !== "#document") listening.push(name.value);
+    const { result: parent } = await cdp.send("Runtime.callFunctionOn", {
+      objectId,
+      functionDeclaration: "function () { return this.parentNode; }",
+    });
+    objectId = parent.subtype === "null" ? undefined : parent.objectId;
+  }
+  await cdp.detach();
+  return { ...rows, listening };
 }
 
 describe("the page with a screen reader and by keyboard alone", () => {
@@ -404,4 +455,77 @@ describe("the page with a screen reader and by keyboard alone", () => {
       server.close();
     }
   });
+
+  // A screen reader says a live region's name before each sentence in it: the region
+  // has none, and its heading is what finds it.
+  test("the game's words: a log without a name of its own, under its heading; the checker finds nothing",
+       async () => {
+    for (const url of [PAGE_URL, READER_URL]) {
+      const { page, errors } = await openGame(browser, url);
+      const game = new GamePage(page);
+      await expectScreen(game, titleShows, "the title", 5000);
+      const region = await page.$eval("#words", (log) => ({
+        named: log.hasAttribute("aria-label") || log.hasAttribute("aria-labelledby") || log.hasAttribute("title"),
+        heading: log.closest("section")?.querySelector("h2")?.textContent,
+        section: document.getElementById(log.closest("section")?.getAttribute("aria-labelledby"))?.textContent,
+      }));
+      assert.deepEqual(region, { named: false, heading: "The game's words", section: "The game's words" }, url);
+      const cdp = await page.createCDPSession();
+      const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+      await cdp.detach();
+      const logs = nodes.filter((node) => !node.ignored && node.role?.value === "log");
+      assert.deepEqual(logs.map((node) => node.name?.value ?? ""), [""], url);
+      assert.deepEqual(await axeViolations(page), [], url);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  });
+
+  // Browsers show a row that takes the focus under an element that listens for the mouse
+  // as something to click, and a screen reader then says so after every row.
+  test("the widget's rows take no focus and lie under no mouse listener, over the cells, as the window changes",
+       async () => {
+    const { page, errors } = await openGame(browser, READER_URL);
+    const game = new GamePage(page);
+    await expectScreen(game, titleShows, "the title", 5000);
+    const outOfTheWay = { all: true, focusable: 0, overCells: true, listening: [] };
+    assert.deepEqual(await readerRows(page), outOfTheWay);
+    // A window of another shape has another number of rows: those it gains are new.
+    const rows = await page.evaluate(() => window.term.rows);
+    await page.setViewport({ width: 1280, height: 600 });
+    await page.waitForFunction((rows) => window.term.rows !== rows, {}, rows);
+    await page.setViewport({ width: 1280, height: 720 });
+    await page.waitForFunction((rows) => window.term.rows === rows, {}, rows);
+    await sleep(100);
+    assert.deepEqual(await readerRows(page), outOfTheWay);
+    // Off and on again: the widget's list made anew, as out of the way.
+    await page.click("#reader");
+    await page.click("#reader");
+    await page.waitForFunction(() => document.querySelector(".xterm-accessibility-tree") !== null);
+    assert.deepEqual(await readerRows(page), outOfTheWay);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  // A phone's keyboard that sends no keys, and dictation, give the text box text alone.
+  for (const [what, url] of [["the page", PAGE_URL], ["the page in screen reader mode", READER_URL]]) {
+    test(`${what}: text put in without a key is typed, once, and keys around it too`, async () => {
+      const { page, errors } = await openGame(browser, url);
+      const game = new GamePage(page);
+      await expectScreen(game, titleShows, "the title", 5000);
+      await game.press("z");
+      await expectScreen(game, promptShows, "the name prompt");
+      const before = await game.counts();
+      await page.keyboard.sendCharacter("H");
+      await game.readAfter(before, "the text H");
+      await game.type("im");
+      await page.keyboard.sendCharacter("my");
+      await expectScreen(game, (s) => s.text(0, 2, 26) === "(within 8 letters) :Himmy ", "the name Himmy");
+      await game.press("Enter");
+      const story = await expectScreen(game, (s) => s.contains("you are just a villager"), "the story", 6000);
+      assert.equal(story.text(0, 1, 30), "Himmy, you are just a villager");
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
 });

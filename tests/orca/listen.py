@@ -123,7 +123,7 @@ def play(client, target):
                     wanted = route.phrases(step, client)
                     if wanted:
                         wait_spoken(desktop, start, wanted, step.what)
-                    elif client in step.shown:
+                    if (not wanted or step.and_shown) and client in step.shown:
                         wait_shown(desktop, start, step.shown[client], step.what)
                 finally:
                     heard.append((step, start, time.monotonic() - t0))

@@ -24,7 +24,7 @@ from dataclasses import dataclass, field
 
 # The default becomes "1" once the game says its words; MORVEL_ORCA_WORDS tries the
 # route either way.
-GAME_SAYS_WORDS = os.environ.get("MORVEL_ORCA_WORDS", "0") == "1"
+GAME_SAYS_WORDS = os.environ.get("MORVEL_ORCA_WORDS", "1") == "1"
 
 NAME = "Kim"
 VILLAGE_START = 25
@@ -45,6 +45,16 @@ class Step:
     # A key the game ignores until it says its words: pressed only then, since nothing
     # shows that the game has taken it.
     with_words: bool = False
+    # A plain step or turn: with the game's words the terminal's cursor rests on the
+    # speech line, so Orca says nothing for it, and the step waits on the hero drawn.
+    quiet_with_words: bool = False
+    # The page's own words for the step, where they differ from the terminal's: the
+    # page hears a sentence as the game ends it, the terminal's speech line shows it
+    # once the message before it is gone.
+    page_words: list = None
+    # The step waits for what the client shows as well as for what Orca says: the
+    # page's rows are written anew at most once a second, after the words.
+    and_shown: bool = False
 
 
 def row(pattern):
@@ -57,6 +67,8 @@ def row(pattern):
 
 # The terminal's cursor moved: the game drew something.
 CURSOR_MOVED = {"terminal": r"^EVENT MANAGER: object:text-caret-moved for \[terminal\b"}
+# The terminal's text changed: the game drew something, wherever its cursor rests.
+TEXT_CHANGED = {"terminal": r"^EVENT MANAGER: object:text-changed:insert\S* for \[terminal\b"}
 
 
 def head_at(column, facing=">"):
@@ -75,7 +87,7 @@ MAP_STATUS = [r"Forest 1", r"(?i)level:? 1\b|\blv:? ?1\b", r"(?i)(hp|hit points)
 
 def _steps():
     steps = [
-        Step("the game starts", ["Return"], terminal=[r"->  --START--"], words=[r"\bStart\b"],
+        Step("the game starts", ["Return"], terminal=[r"->  --START--"], words=[r"->  --START--"],
              only="terminal"),
         Step("title, Down", ["Down"], terminal=[r"->  --EX IT--"], shown=row(r".*->  --EX IT--"),
              words=[r"\bExit\b"]),
@@ -97,13 +109,13 @@ def _steps():
         # A new game's first presses the way the hero faces only get him going, and show
         # nothing; a turn moves him at once, and every press after a move does too.
         Step("village, Left: a turn and a step", ["Left"], terminal=[r"^<$"],
-             shown=head_at(VILLAGE_START - 1, "<")),
+             shown={**TEXT_CHANGED, **head_at(VILLAGE_START - 1, "<")}, quiet_with_words=True),
         Step("village, Right: a turn and a step", ["Right"], terminal=[r"^>$"],
-             shown=head_at(VILLAGE_START)),
+             shown={**TEXT_CHANGED, **head_at(VILLAGE_START)}, quiet_with_words=True),
     ]
     for column in range(VILLAGE_START + 1, FOREST_DOOR):
         steps.append(Step(f"village, Right to column {column}", ["Right"], terminal=[r"^>$"],
-                          shown=head_at(column)))
+                          shown={**TEXT_CHANGED, **head_at(column)}, quiet_with_words=True))
     steps += [
         Step("village, Right onto the door", ["Right"], terminal=[r"^>$"], shown=head_at(FOREST_DOOR),
              words=[r"(?i)door", r"(?i)forest"]),
@@ -112,7 +124,7 @@ def _steps():
     ]
     for column in range(FOREST_MIDDLE_DOOR + 1, FIRST_BATTLE_COLUMN):
         steps.append(Step(f"forest, Right to column {column}", ["Right"], terminal=[r"^>$"],
-                          shown=head_at(column)))
+                          shown={**TEXT_CHANGED, **head_at(column)}, quiet_with_words=True))
     steps += [
         # The terminal's cursor comes to Tackle once the battle is drawn, and Orca says the
         # letter under it; the menu's arrow moves with the row it is on, or alone.
@@ -132,15 +144,17 @@ def _steps():
         Step("battle, Tackle", ["z"], terminal=[r"^You cause 5 damage to the enemy\."],
              page=[r"^You cause 5 damage to the enemy\.$"]),
         Step("the hero's hit, any key", ["z"], terminal=[r"^Enemy attack you ! cause 7 damage to you\."],
-             page=[r"^Enemy attack you ! cause 7 damage to you\.$"]),
+             page=[r"^Enemy attack you ! cause 7 damage to you\.$"],
+             page_words=[r"^Enemy attack you ! cause 7 damage to you\. HP 193 of 200\. "
+                         r"Mana 5 of 5\. Slime HP 195 of 200\.$"]),
         Step("the enemy's blow, any key", ["z"], shown={**CURSOR_MOVED, **arrow_at(30)},
-             words=[r"(?i)(hp|hit points)\D*\d+", r"(?i)(mp|mana)\D*\d+", r"(?i)(slime|enemy)\D*\d+"]),
+             words=[r"HP 193 of 200\. Mana 5 of 5\. Slime HP 195 of 200\."], page_words=[]),
         Step("battle, Down to Purify", ["Down"], terminal=[r"->"], shown=arrow_at(30),
              words=[r"(?i)^\W*purify\b"]),
         Step("battle, Right to Run Away", ["Right"], terminal=[r"->"], shown=arrow_at(40),
              words=[r"(?i)^\W*run away\b"]),
         Step("battle, Run Away: the forest", ["z"], terminal=[r"mmmm"],
-             shown=row(r"\s*mmmm"), words=[r"Forest 1"]),
+             shown=row(r"\s*mmmm"), words=[r"Forest 1"], and_shown=True),
         Step("forest, the status key", ["s"], with_words=True, words=MAP_STATUS),
         # Reading the page as a document: each row of the picture once, as it is.
         Step("browse mode", ["Insert+a"], page=[r"^Browse mode$"], only="page"),
@@ -158,13 +172,18 @@ STEPS = _steps()
 # every sentence; a row of the picture shown as something to click.
 FORBIDDEN = [
     (r"^\s*->\s*$", "the arrow alone for a menu move", GAME_SAYS_WORDS),
-    (r"The game's words", "the live region's name", True),
+    # (Browsing onto the region's heading says its name alone, as a heading should.)
+    (r"The game's words\W+\w", "the live region's name before a sentence", True),
     (r"(?i)clickable", "a row shown as something to click", True),
 ]
 
 
 def phrases(step, client):
     """The phrases that `step` must produce on `client` now."""
+    if GAME_SAYS_WORDS and client == "page" and step.page_words is not None:
+        return step.page_words
     if GAME_SAYS_WORDS and step.words:
         return step.words
+    if GAME_SAYS_WORDS and step.quiet_with_words:
+        return []
     return step.terminal if client == "terminal" else step.page

@@ -397,7 +397,7 @@ describe("the page with a screen reader and by keyboard alone", () => {
                                {}, STORY_LINES.at(-1));
     // The widget's rows follow its picture, at most once a second.
     await page.waitForFunction((lines) => {
-      const rows = [...window.term.element.querySelectorAll(".xterm-accessibility-tree [role=listitem]")];
+      const rows = [...document.querySelectorAll(".xterm-accessibility-tree [role=listitem]")];
       return lines.every((line) => rows.some((row) => row.textContent.trimEnd() === line));
     }, {}, STORY_LINES);
     const tree = await accessibilityTexts(page);

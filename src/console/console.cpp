@@ -84,6 +84,7 @@ void Present() {
   if (layer.cells != nullptr) {
     PresentCells(layer.presenter, layer.screen, *layer.cells, layer.window);
   } else {
+    layer.renderer.spaceUnderCursor = !consoleState.screenReader;
     FlushScreen(layer.renderer, layer.screen, *layer.terminal, layer.window);
   }
 }

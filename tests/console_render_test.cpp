@@ -694,6 +694,7 @@ void PrintTo(const CapabilityClass& c, std::ostream* out) {
 }
 
 const CapabilityClass kClasses[] = {
+    {"BceRepAndSync", {true, true, true}},
     {"BceAndRep", {true, true}},
     {"BceOnly", {true, false}},
     {"RepOnly", {false, true}},
@@ -701,10 +702,10 @@ const CapabilityClass kClasses[] = {
     {"NoTerminfo", console::ReadTerminfo("morvel-no-such-terminal")},
 };
 
-// Every erase (ED, EL, ECH) and repeat in `bytes` is one the class allows: an erase
-// only in the terminal's own background unless an erase fills with the current one
-// (libvterm always does, so this is where a light theme's white patch is caught), a
-// repeat only where the terminal has it.
+// Every erase (ED, EL, ECH), repeat and synchronized-output mark in `bytes` is one the
+// class allows: an erase only in the terminal's own background unless an erase fills
+// with the current one (libvterm always does, so this is where a light theme's white
+// patch is caught), a repeat or a mark only where the terminal has it.
 void ExpectOnlyAllowedSequences(const std::string& bytes, console::TerminalCapabilities can) {
   bool ownBackground = true;
   ForEachCsi(bytes, [&](const Csi& csi) {
@@ -720,6 +721,9 @@ void ExpectOnlyAllowedSequences(const std::string& bytes, console::TerminalCapab
     } else if (csi.final == 'b') {
       EXPECT_TRUE(can.repeat) << "a repeat at byte " << csi.at;
       return can.repeat;
+    } else if ((csi.final == 'h' || csi.final == 'l') && csi.params == "?2026") {
+      EXPECT_TRUE(can.synchronizedOutput) << "a synchronized-output mark at byte " << csi.at;
+      return can.synchronizedOutput;
     }
     return true;
   });

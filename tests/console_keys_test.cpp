@@ -2,6 +2,7 @@
 // WaitKey hand key presses to the game.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +117,11 @@ const DecoderRow kDecoderRows[] = {
     {"box corner", "\xe2\x94\x8c", 0, 0, 0xDA, 0},
     {"no code page glyph", "\xe2\x82\xac", 0, 0, '?', 0},
     {"four-byte character", "\xf0\x9f\x98\x80", 0, 0, '?', 0},
+    // Keys spelt as the terminal's answers are: F3 with a modifier is a position
+    // report's shape from row 1, rxvt's '$' keys a mode report's start.
+    {"shift f3", "\x1b[1;2R", 0x72, 0x3D, 0, kShift},
+    {"alt f3", "\x1b[1;3R", 0x72, 0x3D, 0, kAlt},
+    {"rxvt shift end", "\x1b[8$", 0x23, 0x4F, 0, kShift},
 };
 
 // The Alt keys whose ESC and character also start a terminal's string (OSC, DCS,
@@ -231,6 +237,126 @@ TEST(KeyDecoder, DropsTerminalReportsWholeAndSplitAtEveryByte) {
       ASSERT_EQ(keys.size(), 1u);
       EXPECT_EQ(keys[0].character, 'z');
       EXPECT_EQ(keys[0].modifiers, 0u);
+    }
+  }
+}
+
+// The terminal's answers to the questions asked at the start (escape_codes.h's
+// kQuestions), as the terminals measured send them: data for the layer, never a key.
+struct AnswerRow {
+  const char* name;
+  std::string bytes;
+  console::TerminalAnswers answers;  // what the decoder finds in them
+};
+
+console::TerminalAnswers Position(int row, int column) {
+  console::TerminalAnswers answers;
+  answers.hasPosition = true;
+  answers.positionRow = row;
+  answers.positionColumn = column;
+  return answers;
+}
+
+console::TerminalAnswers SyncMode(int state) {
+  console::TerminalAnswers answers;
+  answers.hasSyncMode = true;
+  answers.syncMode = state;
+  return answers;
+}
+
+console::TerminalAnswers CursorColour(const char* colour, bool bel) {
+  console::TerminalAnswers answers;
+  answers.hasCursorColour = true;
+  std::strcpy(answers.cursorColour, colour);
+  answers.cursorColourByBel = bel;
+  return answers;
+}
+
+console::TerminalAnswers Attributes() {
+  console::TerminalAnswers answers;
+  answers.hasAttributes = true;
+  return answers;
+}
+
+// All of xterm's answers, in the order asked.
+console::TerminalAnswers XtermAnswers() {
+  console::TerminalAnswers answers = Position(2, 3);
+  answers.hasSyncMode = true;
+  answers.hasCursorColour = true;
+  std::strcpy(answers.cursorColour, "rgb:0000/0000/0000");
+  answers.cursorColourByBel = true;
+  answers.hasAttributes = true;
+  return answers;
+}
+
+const AnswerRow kAnswerRows[] = {
+    {"position, repeat drawn", "\x1b[2;3R", Position(2, 3)},
+    {"position, repeat not drawn", "\x1b[2;2R", Position(2, 2)},
+    {"position far down", "\x1b[24;118R", Position(24, 118)},
+    {"xterm's attributes, longer than a key's room", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+     Attributes()},
+    {"alacritty's attributes", "\x1b[?6c", Attributes()},
+    {"synchronized output known, reset", "\x1b[?2026;2$y", SyncMode(2)},
+    {"synchronized output set", "\x1b[?2026;1$y", SyncMode(1)},
+    {"synchronized output not known", "\x1b[?2026;0$y", SyncMode(0)},
+    {"synchronized output never", "\x1b[?2026;4$y", SyncMode(4)},
+    {"another private mode's report", "\x1b[?1049;1$y", {}},
+    {"an ANSI mode's report (not rxvt's Shift+End)", "\x1b[4;1$y", {}},
+    {"cursor colour, BEL", "\x1b]12;rgb:0000/0000/0000\a",
+     CursorColour("rgb:0000/0000/0000", true)},
+    {"cursor colour, ST", "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
+     CursorColour("rgb:cccc/cccc/cccc", false)},
+    {"cursor colour in another form", "\x1b]12;#ff00ff\a", {}},
+    {"cursor colour longer than its room", "\x1b]12;rgb:ffffffff/ffffffff/ffffffff\a", {}},
+    {"another colour's answer", "\x1b]11;rgb:0000/0000/0000\a", {}},
+    {"xterm's answers together",
+     "\x1b[2;3R\x1b]12;rgb:0000/0000/0000\a\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22c",
+     XtermAnswers()},
+};
+
+void ExpectAnswers(const console::TerminalAnswers& got, const console::TerminalAnswers& want) {
+  EXPECT_EQ(got.hasPosition, want.hasPosition);
+  EXPECT_EQ(got.positionRow, want.positionRow);
+  EXPECT_EQ(got.positionColumn, want.positionColumn);
+  EXPECT_EQ(got.hasSyncMode, want.hasSyncMode);
+  EXPECT_EQ(got.syncMode, want.syncMode);
+  EXPECT_EQ(got.hasCursorColour, want.hasCursorColour);
+  EXPECT_STREQ(got.cursorColour, want.cursorColour);
+  EXPECT_EQ(got.cursorColourByBel, want.cursorColourByBel);
+  EXPECT_EQ(got.hasAttributes, want.hasAttributes);
+}
+
+// Each answer between two typed keys, whole, split in two at every byte and fed a
+// byte at a time, the clock moving between the pieces as long as the escape time-out
+// allows and the tail looked at after each as the layer does: the keys come out in
+// order, nothing else, and the answer as data.
+TEST(KeyDecoder, TakesEachAnswerAsDataBetweenKeysWholeOrInPieces) {
+  constexpr std::uint64_t kGap = console::kEscapeTimeoutMs - 1;
+  for (const AnswerRow& row : kAnswerRows) {
+    const std::string bytes = "a" + row.bytes + "z";
+    // Each way of cutting the bytes into pieces: whole, in two, a byte at a time.
+    std::vector<std::vector<std::string>> cuts = {{bytes}};
+    for (std::size_t split = 1; split < bytes.size(); ++split) {
+      cuts.push_back({bytes.substr(0, split), bytes.substr(split)});
+    }
+    cuts.emplace_back();
+    for (const char byte : bytes) cuts.back().emplace_back(1, byte);
+    for (const std::vector<std::string>& pieces : cuts) {
+      SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(pieces.size()) +
+                   " pieces, the first " + std::to_string(pieces[0].size()) + " bytes");
+      Decoding decoding;
+      std::string typed;
+      std::uint64_t now = 1000;
+      for (const std::string& piece : pieces) {
+        for (const KeyRecord& key : Decode(decoding, piece, now)) {
+          typed += static_cast<char>(key.character);
+        }
+        Expire(decoding, now);
+        now += kGap;
+      }
+      EXPECT_EQ(typed, "az");
+      EXPECT_FALSE(console::HasTail(decoding.decoder));
+      ExpectAnswers(decoding.decoder.answers, row.answers);
     }
   }
 }

@@ -449,39 +449,57 @@ TEST_F(ConsoleRenderTest, TheWholeWindowIsPaintedOverWhatTheTerminalShowed) {
   EXPECT_EQ(emulator.Cell(129, 31).text, " ");
 }
 
-TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarks) {
-  PaintWindow();
-  console::MoveCursor(4, 9);
-  console::WriteText("@");
-  console::testing::FlushNow();
-  EXPECT_EQ(terminal().output.find("\x1b[?2026"), std::string::npos);
+// Where the terminal knows synchronized output, a new picture goes inside its marks;
+// elsewhere the same picture goes bare, and a small one goes bare everywhere.
+TEST_F(ConsoleRenderTest, SmallPicturesGoBareAndNewPicturesInsideSyncMarksWhereKnown) {
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known ? "marks known" : "marks not known");
+    StartFresh();
+    terminal().capabilities.synchronizedOutput = known;
+    PaintWindow();
+    std::size_t before = terminal().output.size();
+    console::MoveCursor(4, 9);
+    console::WriteText("@");
+    console::testing::FlushNow();
+    EXPECT_EQ(terminal().output.find("\x1b[?2026", before), std::string::npos);
 
-  const std::size_t before = terminal().output.size();
-  console::SetColor(0x1A);
-  console::ClearScreen();
-  console::testing::FlushNow();
-  const std::string picture = terminal().output.substr(before);
-  EXPECT_EQ(terminal().writeCalls, 2u);
-  EXPECT_EQ(picture.substr(0, 8), "\x1b[?2026h");
-  EXPECT_EQ(picture.substr(picture.size() - 8), "\x1b[?2026l");
+    before = terminal().output.size();
+    const std::size_t writes = terminal().writeCalls;
+    console::SetColor(0x1A);
+    console::ClearScreen();
+    console::testing::FlushNow();
+    const std::string picture = terminal().output.substr(before);
+    EXPECT_EQ(terminal().writeCalls, writes + 1);
+    EXPECT_EQ(picture.starts_with("\x1b[?2026h"), known);
+    EXPECT_EQ(picture.ends_with("\x1b[?2026l"), known);
+    EXPECT_EQ(picture.find("\x1b[?2026", known ? 1 : 0),
+              known ? picture.size() - 8 : std::string::npos);
+  }
 }
 
 // A cursor that is shown (here a screen reader's, on the focus) is out of sight while a
-// new picture is drawn, and shown again at its end.
+// new picture is drawn, and shown again at its end, inside the marks or without them.
 TEST_F(ConsoleRenderTest, ANewPictureHidesAShownCursorWhileItIsDrawn) {
-  PaintWindow();
-  console::SetScreenReader(true);
-  console::testing::FlushNow();
-  const std::size_t before = terminal().output.size();
-  console::SetColor(0x1A);
-  console::ClearScreen();
-  console::testing::FlushNow();
-  const std::string picture = terminal().output.substr(before);
-  EXPECT_TRUE(picture.starts_with("\x1b[?2026h\x1b[?25l")) << picture.substr(0, 16);
-  EXPECT_TRUE(picture.ends_with("\x1b[?25h\x1b[?2026l"));
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known ? "marks known" : "marks not known");
+    StartFresh();
+    terminal().capabilities.synchronizedOutput = known;
+    PaintWindow();
+    console::SetScreenReader(true);
+    console::testing::FlushNow();
+    const std::size_t before = terminal().output.size();
+    console::SetColor(0x1A);
+    console::ClearScreen();
+    console::testing::FlushNow();
+    const std::string picture = terminal().output.substr(before);
+    const std::string mark = known ? "\x1b[?2026h" : "";
+    EXPECT_TRUE(picture.starts_with(mark + "\x1b[?25l")) << picture.substr(0, 16);
+    EXPECT_TRUE(picture.ends_with(known ? "\x1b[?25h\x1b[?2026l" : "\x1b[?25h"));
+  }
 }
 
 TEST_F(ConsoleRenderTest, APictureLargerThanTheOutputBufferGoesOutInPieces) {
+  terminal().capabilities.synchronizedOutput = true;
   terminal().Resize(400, 100);
   Emulator emulator(400, 100);
   std::mt19937 random(7);
@@ -500,6 +518,34 @@ TEST_F(ConsoleRenderTest, APictureLargerThanTheOutputBufferGoesOutInPieces) {
   const std::string& out = terminal().output;
   EXPECT_EQ(out.substr(0, 8), "\x1b[?2026h");
   EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+}
+
+// The cursor of a line being read stands on a cell written in the game's colours,
+// never on one an erase left: there some terminals (alacritty) draw it in their own
+// colour, not the grey the game set, and a light theme's dark cursor vanishes on the
+// black. The blank under it goes as a space when the cursor comes to it, and nothing
+// more while it rests. With a screen reader, whose cursor's every write is heard, the
+// bytes are as they were.
+TEST_F(ConsoleRenderTest, TheBlankUnderALineCursorIsWrittenAsASpace) {
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "screen reader" : "no screen reader");
+    StartFresh();
+    terminal().capabilities.backColourErase = true;
+    terminal().output.clear();
+    console::SetScreenReader(reader);
+    console::WriteText("name :");
+    Script({"K", "", "", "\r"});
+    char name[8];
+    ASSERT_EQ(console::ReadLine(name, sizeof name), 1u);
+    const std::string& out = terminal().output;
+    std::size_t spaces = 0;
+    for (std::size_t at = out.find(" \b"); at != std::string::npos; at = out.find(" \b", at + 1)) {
+      ++spaces;
+    }
+    EXPECT_EQ(spaces, reader ? 0u : 2u) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.find("name : \b") != std::string::npos, !reader);
+    EXPECT_EQ(out.find("K \b") != std::string::npos, !reader);
+  }
 }
 
 TEST_F(ConsoleRenderTest, ARepaintClearsAndResendsEveryWrittenCell) {
@@ -648,6 +694,7 @@ void PrintTo(const CapabilityClass& c, std::ostream* out) {
 }
 
 const CapabilityClass kClasses[] = {
+    {"BceRepAndSync", {true, true, true}},
     {"BceAndRep", {true, true}},
     {"BceOnly", {true, false}},
     {"RepOnly", {false, true}},
@@ -655,10 +702,10 @@ const CapabilityClass kClasses[] = {
     {"NoTerminfo", console::ReadTerminfo("morvel-no-such-terminal")},
 };
 
-// Every erase (ED, EL, ECH) and repeat in `bytes` is one the class allows: an erase
-// only in the terminal's own background unless an erase fills with the current one
-// (libvterm always does, so this is where a light theme's white patch is caught), a
-// repeat only where the terminal has it.
+// Every erase (ED, EL, ECH), repeat and synchronized-output mark in `bytes` is one the
+// class allows: an erase only in the terminal's own background unless an erase fills
+// with the current one (libvterm always does, so this is where a light theme's white
+// patch is caught), a repeat or a mark only where the terminal has it.
 void ExpectOnlyAllowedSequences(const std::string& bytes, console::TerminalCapabilities can) {
   bool ownBackground = true;
   ForEachCsi(bytes, [&](const Csi& csi) {
@@ -674,6 +721,9 @@ void ExpectOnlyAllowedSequences(const std::string& bytes, console::TerminalCapab
     } else if (csi.final == 'b') {
       EXPECT_TRUE(can.repeat) << "a repeat at byte " << csi.at;
       return can.repeat;
+    } else if ((csi.final == 'h' || csi.final == 'l') && csi.params == "?2026") {
+      EXPECT_TRUE(can.synchronizedOutput) << "a synchronized-output mark at byte " << csi.at;
+      return can.synchronizedOutput;
     }
     return true;
   });

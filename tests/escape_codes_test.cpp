@@ -146,7 +146,10 @@ TEST(EscapeCodes, JoinedTextsAreTheirPartsInOrder) {
        "\x1b[?1049l\x1b[?1049h\x1b[?2004h"},
       {text(console::kRestoreColoursAndCursor), size(console::kRestoreColoursAndCursor),
        "\x1b[0m\x1b[?25h"},
-      {text(console::kRestoreMarksOff), size(console::kRestoreMarksOff), "\x1b[?2026l\x1b[?2004l"},
+      {text(console::kQuestions), size(console::kQuestions),
+       "\x1b[2Hx\x1b[1b\x1b[6n\x1b]12;?\a\x1b[?2026$p\x1b[c"},
+      {text(console::kEnterAndAsk), size(console::kEnterAndAsk),
+       "\x1b[?1049h\x1b[?2004h\x1b[2Hx\x1b[1b\x1b[6n\x1b]12;?\a\x1b[?2026$p\x1b[c"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.text, c.bytes);

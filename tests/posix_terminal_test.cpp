@@ -37,11 +37,15 @@ using console::PosixTerminal;
 using namespace std::chrono_literals;
 
 // What the terminal gets on xterm-256color (the tests' TERM) when the game takes it:
-// the game's screen, paste marks, and the cursor in the console's light grey (its Cs).
-// The restore text when the game gave no exit row: colours, cursor and its own colour
-// (Cr), synchronized output and paste marks back, then the shell's screen.
-constexpr char kEnterText[] = "\x1b[?1049h\x1b[?2004h\x1b]12;rgb:c0/c0/c0\a";
-constexpr char kRestoreText[] = "\x1b[0m\x1b[?25h\x1b]112\a\x1b[?2026l\x1b[?2004l\x1b[?1049l";
+// the game's screen, paste marks, the questions (a glyph and its repeat on row 2, the
+// cursor's place, its colour, synchronized output's mode, the device attributes), and
+// the cursor in the console's light grey (its Cs). The restore text when the game
+// gave no exit row and the terminal answered nothing: colours, cursor and its own
+// colour (Cr), paste marks back, then the shell's screen.
+constexpr char kQuestions[] = "\x1b[2Hx\x1b[1b\x1b[6n\x1b]12;?\a\x1b[?2026$p\x1b[c";
+constexpr char kGreyCursor[] = "\x1b]12;rgb:c0/c0/c0\a";
+const std::string kEnterText = std::string("\x1b[?1049h\x1b[?2004h") + kQuestions + kGreyCursor;
+constexpr char kRestoreText[] = "\x1b[0m\x1b[?25h\x1b]112\a\x1b[?2004l\x1b[?1049l";
 
 // Everything the pty's master side can read within `ms` of quiet.
 std::string Drain(int master, int ms = 50) {
@@ -135,7 +139,7 @@ int PtyTerminal::slave = -1;
 TEST_F(PtyTerminal, TakesTheTerminalInRawModeAndGivesItBackWhole) {
   {
     PosixTerminal terminal(slave, slave);
-    EXPECT_EQ(ReadBytes(master, sizeof kEnterText - 1), kEnterText);
+    EXPECT_EQ(ReadBytes(master, kEnterText.size()), kEnterText);
     struct termios raw;
     ASSERT_EQ(tcgetattr(slave, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
@@ -157,7 +161,7 @@ TEST_F(PtyTerminal, TakesTheTerminalInRawModeAndGivesItBackWhole) {
 
 TEST_F(PtyTerminal, ReadsTheBytesWaitingWithoutEverBlocking) {
   PosixTerminal terminal(slave, slave);
-  ReadBytes(master, sizeof kEnterText - 1);
+  ReadBytes(master, kEnterText.size());
   unsigned char buffer[16];
   EXPECT_EQ(terminal.Read(buffer, sizeof buffer), 0u);
   EXPECT_FALSE(terminal.WaitInput(20));
@@ -174,7 +178,7 @@ TEST_F(PtyTerminal, ReadsTheBytesWaitingWithoutEverBlocking) {
 
 TEST_F(PtyTerminal, WritesTheBytesAsGiven) {
   PosixTerminal terminal(slave, slave);
-  ReadBytes(master, sizeof kEnterText - 1);
+  ReadBytes(master, kEnterText.size());
   // No output processing: a line feed stays a line feed.
   const std::string picture = "\x1b[2;5H\x1b[0;97mHero\n\xe2\x96\x88";
   terminal.Write(picture.data(), picture.size());
@@ -184,7 +188,7 @@ TEST_F(PtyTerminal, WritesTheBytesAsGiven) {
 
 TEST_F(PtyTerminal, AWriteTheTerminalCannotTakeWaitsForRoomAndLosesNothing) {
   PosixTerminal terminal(slave, slave);
-  ReadBytes(master, sizeof kEnterText - 1);
+  ReadBytes(master, kEnterText.size());
   const std::string flood = Flood();
   std::atomic<bool> draining{false};
   std::string received;
@@ -203,7 +207,7 @@ TEST_F(PtyTerminal, AWriteTheTerminalCannotTakeWaitsForRoomAndLosesNothing) {
 
 TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
   PosixTerminal terminal(slave, slave);
-  ReadBytes(master, sizeof kEnterText - 1);
+  ReadBytes(master, kEnterText.size());
   ASSERT_FALSE(terminal.TakeRepaint());
   const std::string flood = Flood();
   std::thread reader([&] {
@@ -234,9 +238,11 @@ TEST_F(PtyTerminal, AResizeWhileAWriteWaitsForRoomIsActedOnInTheWait) {
 // waiting write, a picture drawn again anyway, is dropped instead of landing on the
 // new one.
 TEST_F(PtyTerminal, AResumeWhileAWriteWaitsForRoomRetakesWithoutWaitingForTheTerminal) {
-  constexpr char kReenterText[] = "\x1b[?1049l\x1b[?1049h\x1b[?2004h\x1b]12;rgb:c0/c0/c0\a";
+  // Nothing answered the questions yet: they are asked again.
+  const std::string kReenterText =
+      std::string("\x1b[?1049l\x1b[?1049h\x1b[?2004h") + kQuestions + kGreyCursor;
   PosixTerminal terminal(slave, slave);
-  ReadBytes(master, sizeof kEnterText - 1);
+  ReadBytes(master, kEnterText.size());
   const std::string flood = Flood();
   std::atomic<bool> returned{false};
   std::atomic<bool> draining{false};
@@ -257,6 +263,100 @@ TEST_F(PtyTerminal, AResumeWhileAWriteWaitsForRoomRetakesWithoutWaitingForTheTer
   EXPECT_LT(read.size(), flood.size() / 4);
   EXPECT_TRUE(read.ends_with(kReenterText))
       << testing::PrintToString(read.substr(read.size() - std::min<std::size_t>(read.size(), 60)));
+}
+
+// Answers as the key decoder finds them: the cursor's place from the row asked, the
+// cursor's colour with the end it came with, synchronized output's mode, the device
+// attributes.
+console::TerminalAnswers Answers(int column, const char* colour, bool bel, int syncMode) {
+  console::TerminalAnswers answers;
+  answers.hasPosition = column > 0;
+  answers.positionRow = 2;
+  answers.positionColumn = column;
+  answers.hasCursorColour = colour != nullptr;
+  if (colour != nullptr) std::strcpy(answers.cursorColour, colour);
+  answers.cursorColourByBel = bel;
+  answers.hasSyncMode = syncMode >= 0;
+  answers.syncMode = syncMode;
+  answers.hasAttributes = true;
+  return answers;
+}
+
+// What the answers change: the capabilities the renderer gets, the grey set where the
+// description has no way to set it but the colour can be given back, and the restore
+// text, with the colour answered back exactly (in the answer's own end) and
+// synchronized output's end only where the mode was reported known. Each text goes out
+// on every way out: the end, and a crash, whose handler sends the text prebuilt.
+TEST_F(PtyTerminal, TheAnswersDecideTheCapabilitiesAndTheRestoreText) {
+  struct Case {
+    const char* name;
+    const char* term;
+    console::TerminalAnswers answers;
+    bool repeat;
+    bool sync;
+    const char* written;  // on taking the answers
+    const char* restore;
+  };
+  const Case cases[] = {
+      {"xterm draws the repeat, knows the marks, answers with BEL", "xterm-256color",
+       Answers(3, "rgb:ffff/0000/ffff", true, 2), true, true, "",
+       "\x1b[0m\x1b[?25h\x1b]12;rgb:ffff/0000/ffff\a\x1b[?2026l\x1b[?2004l\x1b[?1049l"},
+      {"no repeat drawn, the mode not known, answered with ST", "xterm-256color",
+       Answers(2, "rgb:0000/0000/0000", false, 0), false, false, "",
+       "\x1b[0m\x1b[?25h\x1b]12;rgb:0000/0000/0000\x1b\\\x1b[?2004l\x1b[?1049l"},
+      {"only the attributes: terminfo's reset, nothing more", "xterm-256color",
+       Answers(0, nullptr, false, -1), false, false, "", kRestoreText},
+      {"no Cs or rep, a colour answered: the grey is set", "screen-256color",
+       Answers(3, "rgb:aaaa/aaaa/aaaa", false, 4), false, false, "\x1b]12;rgb:c0/c0/c0\x1b\\",
+       "\x1b[0m\x1b[?25h\x1b]12;rgb:aaaa/aaaa/aaaa\x1b\\\x1b[?2004l\x1b[?1049l"},
+      {"no Cs and no colour: the terminal's own stays", "screen-256color",
+       Answers(3, nullptr, false, 1), false, true, "",
+       "\x1b[0m\x1b[?25h\x1b[?2026l\x1b[?2004l\x1b[?1049l"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("TERM", c.term, 1);
+    for (const bool crash : {false, true}) {
+      SCOPED_TRACE(crash ? "crash" : "end");
+      if (crash) {
+        EXPECT_EXIT(
+            {
+              PosixTerminal terminal(slave, slave);
+              terminal.Answered(c.answers);
+              raise(SIGABRT);  // a sent SIGSEGV would meet the sanitizers' own handler
+            },
+            ::testing::KilledBySignal(SIGABRT), "");
+      } else {
+        PosixTerminal terminal(slave, slave);
+        EXPECT_TRUE(terminal.AwaitsAnswers());
+        EXPECT_FALSE(terminal.Capabilities().repeat);
+        EXPECT_FALSE(terminal.Capabilities().synchronizedOutput);
+        Drain(master);
+        terminal.Answered(c.answers);
+        EXPECT_FALSE(terminal.AwaitsAnswers());
+        EXPECT_EQ(terminal.Capabilities().repeat, c.repeat);
+        EXPECT_EQ(terminal.Capabilities().synchronizedOutput, c.sync);
+        EXPECT_EQ(Drain(master), c.written);
+        // Nothing after the attributes is taken: another colour changes nothing.
+        terminal.Answered(Answers(2, "rgb:1111/1111/1111", true, 1));
+        EXPECT_EQ(terminal.Capabilities().repeat, c.repeat);
+      }
+      EXPECT_TRUE(Drain(master, 200).ends_with(c.restore));
+    }
+  }
+  setenv("TERM", "xterm-256color", 1);
+}
+
+// A resume after the answers came asks nothing again: the same terminal answers the
+// same. The grey is set again, as the suspend gave the player's colour back.
+TEST_F(PtyTerminal, AResumeAfterTheAnswersAsksNothingAgain) {
+  PosixTerminal terminal(slave, slave);
+  ReadBytes(master, kEnterText.size());
+  terminal.Answered(Answers(3, "rgb:ffff/0000/ffff", true, 2));
+  kill(getpid(), SIGCONT);
+  EXPECT_FALSE(terminal.WaitInput(100));
+  EXPECT_TRUE(terminal.TakeRepaint());
+  EXPECT_EQ(Drain(master), std::string("\x1b[?1049l\x1b[?1049h\x1b[?2004h") + kGreyCursor);
 }
 
 // Signals sent while nobody reads the terminal, and the one the game must die of.

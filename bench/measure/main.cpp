@@ -3,7 +3,9 @@
 // game showed through ncurses, and prints its tables: per session, per single moment
 // (the naming screen, the first village frames, the way into the forest, a battle's
 // start), per terminal type (the game and ncurses each use what the type's terminal
-// description allows), the whole play on a 9600-baud line, and the same screens
+// description allows; the game as far as the terminal's answers to its questions,
+// given as that terminal gives them, confirm it, and again on a terminal that answers
+// nothing), the whole play on a 9600-baud line, and the same screens
 // against the fewest bytes that show them in each terminal class (fewest_bytes.h),
 // with where the bytes go in ours and in the fewest. It measures and
 // asserts nothing; a session that cannot be played (the game did not show what was
@@ -69,11 +71,13 @@ struct Session {
 };
 
 struct Run {
-  std::string term;  // the TERM the game ran with
+  std::string term;       // the TERM the game ran with
+  bool answered = false;  // the terminal answered the game's questions
   std::vector<Session> sessions;
   std::vector<Session> moments;     // one-off changes of the whole picture
   std::vector<double> latenciesMs;  // key press to first byte, forest steps
-  double startMs = 0;               // start to the first byte of the title
+  double startMs = 0;               // start to the first byte (the switch to the game's screen)
+  double titleMs = 0;               // start to the first byte of the title's first frame
   long peakRssKiB = 0;              // VmHWM just before the end
   double cpuMs = 0;                 // the whole run, from wait4
 };
@@ -110,6 +114,7 @@ class Player {
     Expect(r_.WaitFor([&] { return s_.Row(10).find("--START--") != std::string::npos; }, 3000),
            "the title did not appear");
     run_.startMs = static_cast<double>(r_.firstByteNs() - started) / 1e6;
+    run_.titleMs = static_cast<double>(r_.flushes().back().startNs - started) / 1e6;
     r_.Quiet(100);
     Measure("title, idle 3 s", 1, [&] { r_.PumpFor(kIdleMs); });
 
@@ -330,17 +335,38 @@ class Player {
   int cursor_ = 0;
 };
 
+// What the terminal a TERM names answers the game's questions, as measured (Debian 12,
+// docs/TERMINAL.md): the cursor's place two columns on where the repeat was drawn, the
+// cursor's colour, synchronized output's mode, the device attributes, in the order
+// asked. The bench's terminal draws the repeat, as each of these does.
+std::string AnswersOf(const std::string& term) {
+  if (term == "xterm-256color") {
+    return "\x1b[2;3R\x1b]12;rgb:0000/0000/0000\a\x1b[?2026;0$y"
+           "\x1b[?64;1;2;6;9;15;16;17;18;21;22c";
+  }
+  if (term == "tmux-256color") return "\x1b[2;3R\x1b[?1;2c";
+  if (term == "kitty" || term == "xterm-kitty") {
+    return "\x1b[2;3R\x1b]12;rgb:cccc/cccc/cccc\x1b\\\x1b[?2026;2$y\x1b[?62;c";
+  }
+  // The Linux console draws no repeat and knows neither the colour nor the mode.
+  if (term == "linux") return "\x1b[2;2R\x1b[?6c";
+  return "";
+}
+
+// The game played on `term`, which answers its questions as that terminal does, or
+// (`answered` false) answers nothing.
 Run PlayOn(const std::string& program, const std::string& term, std::vector<ShownScreen>* screens,
-           std::vector<Flush>* flushes, std::string* output) {
+           std::vector<Flush>* flushes, std::string* output, bool answered = true) {
   Run run;
   run.term = term;
+  run.answered = answered;
   e2e::SessionOptions options;
   options.columns = kColumns;
   options.rows = kRows;
   options.env = {"TERM=" + term};
   const std::int64_t started = NowNs();
   e2e::PtySession session(program, options);
-  Recorder recorder(session, screens != nullptr);
+  Recorder recorder(session, screens != nullptr, answered ? AnswersOf(term) : std::string());
   playing = &session;
   Player(recorder, run).Play(started);
   run.peakRssKiB = PeakRssKiB(session.Pid());
@@ -577,6 +603,50 @@ void ReportTerms(const std::vector<TermResult>& results) {
   }
   for (std::size_t i = 0; i < results.front().run.moments.size(); ++i) TermRow(results, i, true);
   for (std::size_t i = 0; i < results.front().run.sessions.size(); ++i) TermRow(results, i, false);
+  std::printf("\n");
+}
+
+// The same play on each terminal type answered as its terminal answers and on one that
+// answers nothing: the repeat and synchronized output are used only where the answers
+// allow them, and the start waits for nothing.
+void ReportAnswers(const std::vector<TermResult>& answered, const std::vector<TermResult>& silent) {
+  std::printf("\n| bytes, answered / silent (ratio) |");
+  for (const TermResult& t : answered) std::printf(" %s |", t.run.term.c_str());
+  std::printf("\n|---|");
+  for (std::size_t i = 0; i < answered.size(); ++i) std::printf("--:|");
+  const auto pair = [](std::size_t a, std::size_t b) { return TwoFigures(a, b, a, b); };
+  std::printf("\n| whole play |");
+  for (std::size_t i = 0; i < answered.size() && i < silent.size(); ++i) {
+    std::printf(" %s |",
+                pair(WholePlay(answered[i].flushes, nullptr), WholePlay(silent[i].flushes, nullptr))
+                    .c_str());
+  }
+  std::printf("\n| the title's first frame |");
+  for (std::size_t i = 0; i < answered.size() && i < silent.size(); ++i) {
+    const auto first = [](const TermResult& t) {
+      return t.flushes.size() > 1 ? t.flushes[1].bytes : 0;
+    };
+    std::printf(" %s |", pair(first(answered[i]), first(silent[i])).c_str());
+  }
+  for (std::size_t m = 0; m < answered.front().run.moments.size(); ++m) {
+    std::printf("\n| %s |", answered.front().run.moments[m].name.c_str());
+    for (std::size_t i = 0; i < answered.size() && i < silent.size(); ++i) {
+      const TermResult& a = answered[i];
+      const TermResult& q = silent[i];
+      if (m >= a.run.moments.size() || m >= q.run.moments.size()) {
+        std::printf(" - |");
+        continue;
+      }
+      std::printf(" %s |", pair(Total(FlushBytes(a.run.moments[m], a.flushes, nullptr)),
+                                Total(FlushBytes(q.run.moments[m], q.flushes, nullptr)))
+                               .c_str());
+    }
+  }
+  std::printf("\n| start to first byte / to the title's first frame (ms) |");
+  for (std::size_t i = 0; i < answered.size() && i < silent.size(); ++i) {
+    std::printf(" %.1f / %.1f, %.1f / %.1f |", answered[i].run.startMs, answered[i].run.titleMs,
+                silent[i].run.startMs, silent[i].run.titleMs);
+  }
   std::printf("\n");
 }
 
@@ -997,6 +1067,13 @@ int main(int argc, char** argv) {
     break;
   }
   if (results.empty()) bench::Fail("no terminal description at all");
+  // The same types answering nothing: no repeat, no synchronized output.
+  std::vector<bench::TermResult> silent;
+  for (const bench::TermResult& t : results) {
+    bench::TermResult quiet;
+    quiet.run = bench::PlayOn(game, t.run.term, nullptr, &quiet.flushes, &quiet.output, false);
+    silent.push_back(std::move(quiet));
+  }
   std::vector<bench::Flush> fullFlushes;
   std::string fullOutput;
   const bench::Run full =
@@ -1006,6 +1083,7 @@ int main(int argc, char** argv) {
   bench::Report(first.run, full, first.flushes, fullFlushes, first.curses, floorUs);
   bench::ReportMoments(first);
   bench::ReportTerms(results);
+  bench::ReportAnswers(results, silent);
   bench::ReportBaud(first);
   // The fewest bytes for the same screens, in each class on the type that has it:
   // xterm-256color erase and repeat, tmux-256color neither.

@@ -2,10 +2,12 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "emulator.h"
 
@@ -46,11 +48,27 @@ std::int64_t NowNs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-Recorder::Recorder(e2e::PtySession& session, bool keepScreens)
-    : session_(session), keepScreens_(keepScreens) {}
+Recorder::Recorder(e2e::PtySession& session, bool keepScreens, std::string answers)
+    : session_(session), keepScreens_(keepScreens), answers_(std::move(answers)) {}
+
+// The game's questions end with the device attributes' (CSI c), which the renderer
+// never sends: each one seen is answered at once.
+void Recorder::Answer() {
+  constexpr std::string_view kLastQuestion = "\x1b[c";
+  const std::string& output = session_.Output();
+  for (std::size_t at = output.find(kLastQuestion, asked_); at != std::string::npos;
+       at = output.find(kLastQuestion, asked_)) {
+    asked_ = at + kLastQuestion.size();
+    if (!answers_.empty()) session_.Send(answers_);
+  }
+  if (output.size() >= kLastQuestion.size()) {
+    asked_ = std::max(asked_, output.size() - kLastQuestion.size() + 1);
+  }
+}
 
 void Recorder::Step(int waitMs) {
   session_.Pump(std::chrono::milliseconds(waitMs));
+  Answer();
   const std::int64_t now = NowNs();
   const std::size_t size = session_.Output().size();
   if (size > seen_) {

@@ -1,7 +1,8 @@
 // Watches a game running in a pseudo-terminal for the measurement program: splits
 // what it writes into flushes (each flush is one write, so its bytes arrive together,
 // far less than a frame apart), keeps the screen after each flush for the ncurses
-// replay, and samples the child's CPU time and pause count from /proc.
+// replay, answers the game's questions as the terminal it stands for would, and
+// samples the child's CPU time and pause count from /proc.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +41,10 @@ std::int64_t NowNs();
 
 class Recorder {
  public:
-  Recorder(e2e::PtySession& session, bool keepScreens);
+  // `answers`: what the terminal sends back each time the game asks its questions
+  // (their end is the device attributes' question, CSI c), at once; empty: nothing,
+  // as a terminal that answers nothing.
+  Recorder(e2e::PtySession& session, bool keepScreens, std::string answers = {});
 
   // Reads for `ms`, splitting flushes as they come.
   void PumpFor(int ms);
@@ -63,6 +68,7 @@ class Recorder {
  private:
   void Step(int waitMs);
   void CloseFlush();
+  void Answer();
 
   e2e::PtySession& session_;
   bool keepScreens_;
@@ -73,6 +79,8 @@ class Recorder {
   bool open_ = false;
   std::int64_t lastByteNs_ = 0;
   std::int64_t firstByteNs_ = -1;
+  std::string answers_;
+  std::size_t asked_ = 0;  // the output before this was looked at for questions
 };
 
 }  // namespace bench

@@ -84,12 +84,21 @@ void Show() {
   if (layer.cells != nullptr) {
     PresentCells(layer.presenter, layer.screen, *layer.cells, layer.window);
   } else {
+    layer.renderer.spaceUnderCursor = !consoleState.screenReader;
     FlushScreen(layer.renderer, layer.screen, RendererTerminal(), layer.window);
   }
 }
 
 void Present() {
   if (!consoleState.consoleReady) return;
+  if (!layer.lookedForAnswers && layer.terminal != nullptr && layer.terminal->AwaitsAnswers()) {
+    // A terminal that answers at once has answered by the first picture: it is drawn
+    // with what the answers allow. The keys read with them wait in the queue for the
+    // game's next read, as if it had read them itself. Looked for once: nothing waits
+    // for answers that come later, and a frame costs no more reads than it did.
+    layer.lookedForAnswers = true;
+    ReadWaiting();
+  }
   FollowWindow();
   SayNotice();
   if (SpeechLineShown()) {
@@ -111,6 +120,11 @@ std::size_t ReadWaiting(std::size_t limit) {
     if (n < sizeof chunk) break;
   }
   ExpireTail(layer.decoder, layer.keys, layer.terminal->NowMs());
+  // The terminal's answers to its questions are its own, not the game's keys.
+  if (HasAnswers(layer.decoder)) {
+    layer.terminal->Answered(layer.decoder.answers);
+    layer.decoder.answers = TerminalAnswers{};
+  }
   return total;
 }
 

@@ -87,6 +87,8 @@ struct Layer {
   int gameFocusRow = -1;
   // A line is being read: its cursor is shown whatever the screen reader's state.
   bool readingLine = false;
+  // The first picture looked for the terminal's answers already waiting (Present).
+  bool lookedForAnswers = false;
 };
 extern constinit Layer layer;
 

@@ -93,18 +93,21 @@ TEST(Resize, TooSmallShowsTheNoticeAndLargeEnoughThePictureAgain) {
 
 // Every escape sequence and control byte in `output` is one the game's renderer or
 // its terminal writes itself: cursor moves, colours, erasing, synchronized output,
-// cursor visibility and colour, the alternate screen, bracketed paste; CR, LF and BS. The text
-// between is valid UTF-8 without C1 controls. Returns a description of the first stranger, or "".
+// cursor visibility and colour, the alternate screen, bracketed paste, the questions
+// asked at the start; CR, LF and BS. The text between is valid UTF-8 without C1
+// controls. Returns a description of the first stranger, or "".
 std::string ForeignSequence(const std::string& output) {
-  const std::string allowedPrivate[] = {"?2026h", "?2026l", "?25h",   "?25l",
-                                        "?1049h", "?1049l", "?2004h", "?2004l"};
+  const std::string allowedPrivate[] = {"?2026h", "?2026l", "?25h",   "?25l",   "?1049h",
+                                        "?1049l", "?2004h", "?2004l", "?2026$p"};
+  // The questions' own: the cursor's place and the device attributes.
+  const std::string allowedQuestions[] = {"6n", "c"};
   std::size_t at = 0;
   while (at < output.size()) {
     const unsigned char byte = static_cast<unsigned char>(output[at]);
     if (byte == 0x1b) {
       // The cursor's colour, set to the console's light grey and reset (xterm's Cs, Cr).
       bool colour = false;
-      for (const std::string_view osc : {"\x1b]12;rgb:c0/c0/c0\a", "\x1b]112\a"}) {
+      for (const std::string_view osc : {"\x1b]12;rgb:c0/c0/c0\a", "\x1b]112\a", "\x1b]12;?\a"}) {
         if (!colour && std::string_view(output).substr(at, osc.size()) == osc) {
           at += osc.size();
           colour = true;
@@ -122,6 +125,8 @@ std::string ForeignSequence(const std::string& output) {
       bool known = false;
       if (!body.empty() && body[0] == '?') {
         for (const std::string& allowed : allowedPrivate) known |= body + final == allowed;
+      } else if (final == 'n' || final == 'c') {
+        for (const std::string& allowed : allowedQuestions) known |= body + final == allowed;
       } else {
         known = body.find_first_not_of("0123456789;") == std::string::npos &&
                 std::string("HABCDGJKXbm").find(final) != std::string::npos;
@@ -158,8 +163,9 @@ TEST(ForeignSequence, AcceptsTheRenderersOwnAndCatchesStrangers) {
   EXPECT_EQ(ForeignSequence(
                 "\x1b[?2026h\x1b[2;5H\x1b[0;97;44mab\x1b[12b\x1b[7X\r\n\x1b[3A\xe2\x98\xba\x1b[0m"),
             "");
-  for (const char* stranger :
-       {"\x1b]0;title\x07", "\x1b[?1000h", "\x07", "\xc2\x9b", "\x9b", "\xc3\x28", "\x1b[31;1x"}) {
+  EXPECT_EQ(ForeignSequence("\x1b[2Hx\x1b[1b\x1b[6n\x1b]12;?\a\x1b[?2026$p\x1b[c"), "");
+  for (const char* stranger : {"\x1b]0;title\x07", "\x1b[?1000h", "\x07", "\xc2\x9b", "\x9b",
+                               "\xc3\x28", "\x1b[31;1x", "\x1b[5n", "\x1b[>c", "\x1b[?1$p"}) {
     EXPECT_NE(ForeignSequence(std::string("ok") + stranger), "") << stranger;
   }
 }

@@ -239,12 +239,12 @@ TEST(ScreenReaderEndToEnd, TheCursorColourIsSetWhereTerminfoHasItAndResetOnEvery
     const std::size_t set = out.find(kLightGreyCursor);
     const std::size_t reset = out.find(kOwnCursorColour);
     if (!row.coloured) {
-      EXPECT_EQ(out.find("\x1b]12;"), std::string::npos);
+      EXPECT_EQ(out.find("\x1b]12;rgb"), std::string::npos);
       EXPECT_EQ(reset, std::string::npos);
       continue;
     }
     ASSERT_NE(set, std::string::npos);
-    EXPECT_EQ(out.find("\x1b]12;", set + 1), std::string::npos) << "set once";
+    EXPECT_EQ(out.find("\x1b]12;rgb", set + 1), std::string::npos) << "set once";
     ASSERT_NE(reset, std::string::npos);
     EXPECT_LT(set, reset);
     EXPECT_EQ(out.find("\x1b[?1049l", reset) == std::string::npos, false)

@@ -27,6 +27,11 @@ bool LeftOff(const std::string& output, const std::string& mode) {
   return off != std::string::npos && (on == std::string::npos || off > on);
 }
 
+// Whether `mode` is off at the end: never turned on, or turned off after the last time.
+bool NotLeftOn(const std::string& output, const std::string& mode) {
+  return output.find("\x1b[" + mode + "h") == std::string::npos || LeftOff(output, mode);
+}
+
 // What a terminal shows of `output` followed by `after`: the game's bytes, then what
 // the shell writes once the game is gone.
 std::string ShownAfter(const std::string& output, const std::string& after, int columns, int rows) {
@@ -44,7 +49,7 @@ void ExpectGivenBackWhole(const PtySession& session) {
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_TRUE(session.PenIsDefault());
   EXPECT_TRUE(LeftOff(output, "?2004")) << "paste marks left on";
-  EXPECT_TRUE(LeftOff(output, "?2026")) << "a synchronized update left open";
+  EXPECT_TRUE(NotLeftOn(output, "?2026")) << "a synchronized update left open";
   EXPECT_TRUE(LeftOff(output, "?1049")) << "the game's screen not left";
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/terminal_answers.h"
+
 namespace testsupport {
 
 ScriptedTerminal::ScriptedTerminal(std::uint16_t columns, std::uint16_t rows)
@@ -63,6 +65,14 @@ bool ScriptedTerminal::TakeRepaint() {
   const bool was = repaint_;
   repaint_ = false;
   return was;
+}
+
+console::TerminalCapabilities ScriptedTerminal::Capabilities() {
+  return asks ? console::AnsweredCapabilities(capabilities, answers) : capabilities;
+}
+
+void ScriptedTerminal::Answered(const console::TerminalAnswers& found) {
+  console::KeepAnswers(answers, found);
 }
 
 void ScriptedTerminal::Exit(int code) {

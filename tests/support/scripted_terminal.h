@@ -51,7 +51,11 @@ class ScriptedTerminal : public console::Terminal {
   bool TakeRepaint() override;
   void SetExitRow(std::uint16_t row) override { exitRow = row; }
   [[noreturn]] void Exit(int code) override;
-  console::TerminalCapabilities Capabilities() override { return capabilities; }
+  // With `asks`, as the POSIX terminal's: what `capabilities` describes, as far as
+  // the answers scripted among the input confirm it; without, `capabilities`.
+  console::TerminalCapabilities Capabilities() override;
+  void Answered(const console::TerminalAnswers& found) override;
+  bool AwaitsAnswers() override { return asks && !answers.hasAttributes; }
   void Say(const char* words) override {
     if (onSay) onSay(words);
   }
@@ -64,6 +68,9 @@ class ScriptedTerminal : public console::Terminal {
   std::vector<std::uint32_t> sleeps;           // every Sleep's length, in order
   int exitRow = -1;                            // last SetExitRow
   console::TerminalCapabilities capabilities;  // what the renderer may send (none)
+  // The terminal asked the questions the POSIX terminal asks, and what came of them.
+  bool asks = false;
+  console::TerminalAnswers answers;
   // Called by every Sleep before it releases a chunk, with the pause's length: the
   // moment a frame's picture is complete, for tests that watch every frame. A Resize
   // or RequestRepaint made here cuts the sleep short, as a signal would.

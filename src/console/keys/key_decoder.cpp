@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "console/render/code_page.h"
 
@@ -135,12 +136,12 @@ void GroundKey(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte, std::uint32_t e
   }
 }
 
-// Parses "n;m" parameters; false when they are not plain numbers (private markers
-// such as '<' or '?' belong to reports, not keys).
-bool Numbers(const KeyDecoder& d, int* values, int& count) {
+// Parses "n;m" parameters from `from` on; false when they are not plain numbers
+// (private markers such as '<' or '?' belong to reports, not keys).
+bool Numbers(const KeyDecoder& d, int* values, int& count, int from = 0) {
   count = 0;
   int value = -1;
-  for (int i = 0; i < d.parameterLength; ++i) {
+  for (int i = from; i < d.parameterLength; ++i) {
     const char c = d.parameters[i];
     if (c >= '0' && c <= '9') {
       value = (value < 0 ? 0 : value) * 10 + (c - '0');
@@ -225,7 +226,51 @@ bool TildeKey(int number, KeyCode& code) {
   return FindKey(kTildeNumbers, number, code);
 }
 
+// The private marker a report's parameters start with ('?', '>', '<', '='), 0 for none.
+char PrivateMarker(const KeyDecoder& d) {
+  const char first = d.parameterLength > 0 ? d.parameters[0] : '\0';
+  return first >= '<' && first <= '?' ? first : '\0';
+}
+
+// The terminal's answers to the questions it was asked (terminal.h's TerminalAnswers):
+// kept as data, never a key. True when the sequence is one of them. Each kind keeps
+// the first that came since the layer last took them.
+bool TakeAnswer(KeyDecoder& d, char final) {
+  TerminalAnswers& answers = d.answers;
+  const char marker = PrivateMarker(d);
+  // The device attributes: a list of any length, so possibly longer than the room.
+  if (final == 'c' && marker == '?' && d.intermediate == 0) {
+    answers.hasAttributes = true;
+    return true;
+  }
+  int values[4] = {};
+  int count = 0;
+  if (final == 'y' && d.intermediate == '$') {
+    // A mode's report (DECRPM): CSI ? mode ; state $ y, or without the '?' for an ANSI
+    // mode. Only synchronized output's is an answer; none is a key.
+    if (!d.overflow && marker == '?' && Numbers(d, values, count, 1) && count == 2 &&
+        values[0] == 2026 && !answers.hasSyncMode) {
+      answers.hasSyncMode = true;
+      answers.syncMode = values[1];
+    }
+    return true;
+  }
+  // The cursor's position from any row but the first: from the first it is what F3
+  // with a modifier sends, and the questions ask from row 2.
+  if (final == 'R' && marker == '\0' && d.intermediate == 0 && !d.overflow &&
+      Numbers(d, values, count) && count == 2 && values[0] != 1) {
+    if (!answers.hasPosition) {
+      answers.hasPosition = true;
+      answers.positionRow = values[0];
+      answers.positionColumn = values[1];
+    }
+    return true;
+  }
+  return false;
+}
+
 void DispatchCsi(KeyDecoder& d, KeyQueue& keys, char final) {
+  if (TakeAnswer(d, final)) return;
   if (d.overflow || d.intermediate) return;
   int values[4] = {};
   int count = 0;
@@ -319,7 +364,17 @@ void StartSequence(KeyDecoder& d, DecoderMode mode) {
   d.mode = mode;
   d.parameterLength = 0;
   d.overflow = false;
-  d.intermediate = false;
+  d.intermediate = 0;
+}
+
+// Whether the parameters so far are one plain number, as in the keys rxvt ends with
+// '$' (CSI 2 $, Shift+Insert); a mode's report has two, or a private marker first.
+bool OneNumber(const KeyDecoder& d) {
+  if (d.parameterLength == 0) return false;
+  for (int i = 0; i < d.parameterLength; ++i) {
+    if (d.parameters[i] < '0' || d.parameters[i] > '9') return false;
+  }
+  return true;
 }
 
 void StartUtf8(KeyDecoder& d, std::uint8_t byte) {
@@ -410,13 +465,13 @@ void InSequence(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
     } else {
       d.overflow = true;
     }
-  } else if (byte == '$' && d.mode == DecoderMode::kCsi && d.parameterLength > 0 &&
-             !d.intermediate) {
-    // rxvt ends Shift+Insert and the like with '$'.
+  } else if (byte == '$' && d.mode == DecoderMode::kCsi && d.intermediate == 0 && OneNumber(d)) {
+    // rxvt ends Shift+Insert and the like with '$'. After anything else '$' is the
+    // intermediate of a mode's report, CSI ? 2026 ; 2 $ y, whose 'y' is no key either.
     d.mode = DecoderMode::kGround;
     DispatchCsi(d, keys, '$');
   } else if (byte >= 0x20 && byte <= 0x2F) {
-    d.intermediate = true;
+    d.intermediate = byte;
   } else if (byte >= 0x40 && byte <= 0x7E) {
     EndSequence(d, keys, byte);
   } else {
@@ -442,12 +497,56 @@ void InMouseReport(KeyDecoder& d) {
   if (--d.mouseBytes == 0) d.mode = DecoderMode::kGround;
 }
 
+// A byte of a terminal's string kept for the answer it may be.
+void KeepStringByte(KeyDecoder& d, std::uint8_t byte) {
+  if (d.stringLength < kStringTextSize) {
+    d.stringText[d.stringLength++] = static_cast<char>(byte);
+  } else {
+    d.stringOverflow = true;
+  }
+}
+
+// Whether `text` of `length` bytes is a colour in X's form (rgb: and hex digits
+// between slashes) that fits the answer's room: it goes back to the terminal as it
+// came on the way out, so nothing else may pass.
+bool ColourInXForm(const char* text, int length) {
+  if (length <= 4 || length >= kColourRoom || std::memcmp(text, "rgb:", 4) != 0) return false;
+  for (int i = 4; i < length; ++i) {
+    const char c = text[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '/') return false;
+  }
+  return true;
+}
+
+// The end of a terminal's string (BEL, or else ST): the cursor's colour where it is
+// OSC 12's answer; every string is dropped.
+void EndString(KeyDecoder& d, bool byBel) {
+  d.mode = DecoderMode::kGround;
+  constexpr int kPrefix = 3;  // "12;"
+  const char* colour = d.stringText + kPrefix;
+  const int length = d.stringLength - kPrefix;
+  if (d.introducer != ']' || d.stringOverflow || d.answers.hasCursorColour ||
+      d.stringLength < kPrefix || std::memcmp(d.stringText, "12;", kPrefix) != 0 ||
+      !ColourInXForm(colour, length)) {
+    return;
+  }
+  TerminalAnswers& answers = d.answers;
+  answers.hasCursorColour = true;
+  std::memcpy(answers.cursorColour, colour, static_cast<std::size_t>(length));
+  answers.cursorColour[length] = '\0';
+  answers.cursorColourByBel = byBel;
+}
+
 // The byte after ESC ] (or P, X, ^, _). Every string a terminal sends goes on with a
 // printable byte; any other byte (Enter, Backspace, another ESC...) shows that the ESC
 // was Alt held with that key, and the byte is read afresh.
 void AfterStringStart(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) {
     d.mode = DecoderMode::kString;
+    d.stringLength = 0;
+    d.stringOverflow = false;
+    KeepStringByte(d, byte);
     return;
   }
   d.mode = DecoderMode::kGround;
@@ -459,9 +558,11 @@ void AfterStringStart(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
 // is no ST here: in UTF-8 it is part of a character (a window title's "Ü").
 void InString(KeyDecoder& d, std::uint8_t byte) {
   if (byte == 0x07) {
-    d.mode = DecoderMode::kGround;
+    EndString(d, true);
   } else if (byte == 0x1B) {
     d.mode = DecoderMode::kStringEscape;
+  } else {
+    KeepStringByte(d, byte);
   }
 }
 
@@ -470,7 +571,7 @@ void InString(KeyDecoder& d, std::uint8_t byte) {
 // string whose end was lost).
 void AfterStringEscape(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte == '\\') {
-    d.mode = DecoderMode::kGround;
+    EndString(d, false);
     return;
   }
   d.mode = DecoderMode::kEscape;

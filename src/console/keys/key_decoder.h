@@ -3,13 +3,16 @@
 // It keeps only the sequence being read; each complete key goes into the queue it is
 // given. The layer feeds it what the terminal delivered (console.cpp) and gives it
 // the layer's own queue, the one a cell console's records go into, from which
-// PollKey and ReadLine take the keys.
+// PollKey and ReadLine take the keys. The terminal's answers to its questions come
+// in among the keys: the decoder keeps them apart as data (`answers`), which the
+// layer hands to the terminal, and none of their bytes becomes a key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "console/keys/key_queue.h"
+#include "console/terminal.h"
 
 namespace console {
 
@@ -23,6 +26,9 @@ inline constexpr std::uint64_t kPasteTimeoutMs = 500;
 inline constexpr std::uint64_t kStringTimeoutMs = 500;
 
 inline constexpr int kParameterSize = 16;
+// The start of a terminal's string kept for the one it may be an answer to (OSC 12's
+// "12;rgb:ffff/ffff/ffff"); a longer string answers no question of the game's.
+inline constexpr int kStringTextSize = 32;
 
 enum class DecoderMode : std::uint8_t {
   kGround,
@@ -44,12 +50,19 @@ struct KeyDecoder {
   // The sequence being read.
   char parameters[kParameterSize] = {};
   int parameterLength = 0;
-  bool overflow = false;      // too long for a key: dropped at its end
-  bool intermediate = false;  // had a byte 0x20-0x2F: no key of ours
-  bool inPaste = false;       // between the paste marks CSI 200~ and CSI 201~
+  bool overflow = false;  // too long for a key: dropped at its end
+  // The last byte 0x20-0x2F it had (0: none): no key of ours, but a mode report's '$'.
+  std::uint8_t intermediate = 0;
+  bool inPaste = false;  // between the paste marks CSI 200~ and CSI 201~
   // A terminal's report being passed over.
   std::uint8_t introducer = 0;  // the byte after ESC in kStringStart
   int mouseBytes = 0;           // what is left of an X10 mouse report
+  // The string's start, for the answer it may be.
+  char stringText[kStringTextSize] = {};
+  int stringLength = 0;
+  bool stringOverflow = false;
+  // The answers found since the layer last took them.
+  TerminalAnswers answers;
   // UTF-8 in progress.
   char32_t codePoint = 0;
   int utf8Needed = 0;
@@ -73,6 +86,11 @@ inline bool InTerminalString(const KeyDecoder& decoder) {
 // An escape sequence, a terminal's string or a character is only partly read.
 inline bool HasTail(const KeyDecoder& decoder) {
   return decoder.mode != DecoderMode::kGround;
+}
+// Answers have been found since the layer last took them (and cleared `answers`).
+inline bool HasAnswers(const KeyDecoder& decoder) {
+  const TerminalAnswers& a = decoder.answers;
+  return a.hasPosition || a.hasSyncMode || a.hasCursorColour || a.hasAttributes;
 }
 
 }  // namespace console

@@ -27,6 +27,7 @@
 #include "console/process_host.h"
 #include "console/render/escape_codes.h"
 #include "console/restore_text.h"
+#include "console/terminal_answers.h"
 
 namespace console {
 namespace {
@@ -238,7 +239,7 @@ PosixTerminal::PosixTerminal(int in, int out) : in_(in), out_(out), size_(kFallb
   // Wherever the cursor shows (the name being typed; everywhere for a screen reader)
   // it stands on the game's black: drawn in the game's light grey it shows on any
   // theme, where a light theme's own dark cursor would vanish.
-  capabilities_ = ReadTerminfo(term, &cursorColour_);
+  described_ = ReadTerminfo(term, &cursorColour_);
   WaitForForeground();
   inputFd = in_;
   terminalGone.store(false);
@@ -259,7 +260,8 @@ PosixTerminal::PosixTerminal(int in, int out) : in_(in), out_(out), size_(kFallb
   ReadSize();
   BuildRestoreText();
   terminalTaken.store(true);
-  Write(kEnterGameScreen.data(), TextSize(kEnterGameScreen));
+  // The questions before the cursor's grey: the colour answered is the player's.
+  Write(kEnterAndAsk.data(), TextSize(kEnterAndAsk));
   WriteCursorColour();
 }
 
@@ -332,7 +334,38 @@ void PosixTerminal::SetExitRow(std::uint16_t row) {
 }
 
 TerminalCapabilities PosixTerminal::Capabilities() {
-  return capabilities_;
+  return AnsweredCapabilities(described_, answers_);
+}
+
+void PosixTerminal::Answered(const TerminalAnswers& found) {
+  const TerminalAnswers before = answers_;
+  KeepAnswers(answers_, found);
+  if (answers_.hasCursorColour && !before.hasCursorColour) TakeCursorColour();
+  if (answers_.hasCursorColour != before.hasCursorColour ||
+      answers_.hasSyncMode != before.hasSyncMode) {
+    BuildRestoreText();
+  }
+}
+
+bool PosixTerminal::AwaitsAnswers() {
+  return !answers_.hasAttributes;
+}
+
+// The terminal told its cursor's colour: that colour exactly goes back on every way
+// out, instead of terminfo's reset (which gives the configured colour, not one the
+// player set), in the form the terminal answered in. Where terminfo has no way to set
+// the colour, the game's grey is set as the terminal spelt its answer; without an
+// answer such a terminal keeps its own, as nothing could give it back.
+void PosixTerminal::TakeCursorColour() {
+  const char* end = answers_.cursorColourByBel ? kBellEnd : kStringEnd;
+  char* out = AppendText(cursorColour_.reset, kCursorColourStart);
+  out = AppendText(out, answers_.cursorColour);
+  *AppendText(out, end) = '\0';
+  if (cursorColour_.set[0] != '\0') return;
+  out = AppendText(cursorColour_.set, kCursorColourStart);
+  out = AppendText(out, kLightGreyCursor);
+  *AppendText(out, end) = '\0';
+  WriteCursorColour();
 }
 
 void PosixTerminal::Exit(int code) {
@@ -394,7 +427,8 @@ void PosixTerminal::ReadSize() {
 // below it.
 void PosixTerminal::BuildRestoreText() {
   int spare = 1 - restoreCurrent.load();
-  char* out = AppendRestoreText(restoreTexts[spare].bytes, exitRow_, size_, cursorColour_.reset);
+  char* out = AppendRestoreText(restoreTexts[spare].bytes, exitRow_, size_, cursorColour_.reset,
+                                Capabilities().synchronizedOutput);
   out = AppendText(out, kAlternateScreenOff);
   restoreTexts[spare].size = static_cast<int>(out - restoreTexts[spare].bytes);
   restoreCurrent.store(spare);
@@ -481,6 +515,9 @@ bool PosixTerminal::HandleSignal(int signo) {
 void PosixTerminal::Retake(const char* enter, std::size_t size) {
   if (!EnterRawMode()) Gone();
   SendWhole(enter, size, false);
+  // The answers stay true of the same terminal; only questions still open are asked
+  // again, as raw mode threw away whatever of their answers was not read yet.
+  if (AwaitsAnswers()) SendWhole(kQuestions.data(), TextSize(kQuestions), false);
   if (cursorColour_.set[0] != '\0') SendWhole(cursorColour_.set, strlen(cursorColour_.set), false);
   ++retakes_;
   ReadSize();

@@ -44,7 +44,14 @@ class PosixTerminal final : public Terminal {
   WindowSize Size() override;
   bool TakeRepaint() override;
   void SetExitRow(std::uint16_t row) override;
+  // What the description of TERM offers, as far as the answers confirm it.
   TerminalCapabilities Capabilities() override;
+  // The answers to the questions asked with the enter text: what the renderer may
+  // send, the cursor's colour to give back, whether synchronized output is ended on
+  // the way out. The restore text is rebuilt with them.
+  void Answered(const TerminalAnswers& answers) override;
+  // Until the device attributes' answer is in.
+  bool AwaitsAnswers() override;
   [[noreturn]] void Exit(int code) override;
 
   // Writes the restore text and sets the terminal's modes back, once per takeover.
@@ -71,6 +78,7 @@ class PosixTerminal final : public Terminal {
   void GiveBack(bool dropUnread) noexcept;
   void Retake(const char* enter, std::size_t size);
   void WriteCursorColour();
+  void TakeCursorColour();
   void Suspend();
   [[noreturn]] void Gone();
 
@@ -81,8 +89,10 @@ class PosixTerminal final : public Terminal {
   bool repaint_ = false;
   unsigned retakes_ = 0;  // how often the terminal was taken again (see Write)
   bool hangUpKills_ = true;
-  TerminalCapabilities capabilities_;  // from the terminfo description of TERM
-  CursorColourText cursorColour_;      // empty where terminfo lacks Cs or Cr
+  TerminalCapabilities described_;  // from the terminfo description of TERM
+  TerminalAnswers answers_;         // what the terminal answered so far
+  // Empty where terminfo lacks Cs or Cr and the terminal did not answer with its colour.
+  CursorColourText cursorColour_;
 };
 
 // The terminal of standard input and output, taken over at the first call. Lives for

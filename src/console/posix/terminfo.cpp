@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/render/escape_codes.h"
+
 namespace console {
 
 namespace {
@@ -60,10 +62,6 @@ bool SetUpInSilence(const char* term) {
   return found && quiet;
 }
 
-// The console's light grey, the colour of its text before any is set, written as the
-// terminals with "Cs" take a colour (X's rgb: form).
-constexpr char kLightGrey[] = "rgb:c0/c0/c0";
-
 // A string capability of the description; null when it has none.
 const char* StringCapability(const char* name) {
   const char* value = tigetstr(const_cast<char*>(name));
@@ -83,7 +81,7 @@ void ReadCursorColour(CursorColourText& text) {
   const char* reset = StringCapability("Cr");
   if (set == nullptr || reset == nullptr) return;
   // tiparm copes with a string parameter; the C library's tparm may not.
-  if (!CopyWhole(tiparm(set, kLightGrey), text.set) || !CopyWhole(reset, text.reset)) {
+  if (!CopyWhole(tiparm(set, kLightGreyCursor), text.set) || !CopyWhole(reset, text.reset)) {
     text = CursorColourText{};
   }
 }

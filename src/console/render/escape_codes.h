@@ -74,9 +74,39 @@ inline constexpr auto kEnterGameScreen = JoinTexts(kAlternateScreenOn, kPasteMar
 inline constexpr auto kReenterGameScreen =
     JoinTexts(kAlternateScreenOff, kAlternateScreenOn, kPasteMarksOn);
 // The head of the restore text (restore_text.h): the terminal's own colours and its
-// cursor shown; and, after the cursor's colour, the marks the game may have left on.
+// cursor shown.
 inline constexpr auto kRestoreColoursAndCursor = JoinTexts(kResetColours, kShowCursor);
-inline constexpr auto kRestoreMarksOff = JoinTexts(kSyncEnd, kPasteMarksOff);
+
+// The questions the POSIX terminal asks as it takes the terminal, sent behind the
+// enter text on the game's own screen, which the first picture clears. A terminal
+// description says what the terminal it names can do, but most terminals call
+// themselves xterm: the answers say what this one does.
+//
+// A glyph at the start of row 2 and one repeat of it, then where the cursor is: in
+// column 3 where the repeat was drawn, in column 2 where it was not. Row 2, because a
+// report from row 1 (CSI 1 ; 2 R) is what F3 with Shift sends.
+inline constexpr char kAskRepeatDrawn[] = "\x1b[2Hx\x1b[1b\x1b[6n";
+inline constexpr int kAskedRow = 2;
+inline constexpr int kRepeatDrawnColumn = 3;
+// The cursor's colour (OSC 12), to be given back exactly on the way out.
+inline constexpr char kAskCursorColour[] = "\x1b]12;?\a";
+// Whether synchronized output is known (DECRQM for mode 2026).
+inline constexpr char kAskSyncMode[] = "\x1b[?2026$p";
+// The device attributes (DA1), which every terminal answers, and answers after the
+// questions before it: once it is in, no other answer is still to come.
+inline constexpr char kAskAttributes[] = "\x1b[c";
+inline constexpr auto kQuestions =
+    JoinTexts(kAskRepeatDrawn, kAskCursorColour, kAskSyncMode, kAskAttributes);
+// The cursor's colour set (OSC 12) to the console's light grey, the colour of its text
+// before any is set, in X's rgb: form as the terminals take it; and the ends such a
+// command may have (terminals answer with either, and take either).
+inline constexpr char kCursorColourStart[] = "\x1b]12;";
+inline constexpr char kLightGreyCursor[] = "rgb:c0/c0/c0";
+inline constexpr char kBellEnd[] = "\a";
+inline constexpr char kStringEnd[] = "\x1b\\";
+// The game's screen entered and the questions asked, in one write.
+inline constexpr auto kEnterAndAsk = JoinTexts(kAlternateScreenOn, kPasteMarksOn, kAskRepeatDrawn,
+                                               kAskCursorColour, kAskSyncMode, kAskAttributes);
 
 // Copies a fixed sequence into `out`; returns its length.
 template <std::size_t N>

@@ -53,7 +53,7 @@ void Append(Flush& f, const char (&text)[N]) {
 }
 
 // The end of the output: the synchronized-output mark closed where the flush is
-// large, and what is left sent.
+// large (and the terminal knows the marks), and what is left sent.
 void SendRest(Flush& f);
 
 // The cursor brought to (column, row) the shortest way.

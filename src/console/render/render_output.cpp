@@ -12,8 +12,9 @@ namespace console::render {
 
 namespace {
 
-// A large flush is a new picture: it goes out inside the synchronized-output marks,
-// and a cursor that is shown (a line being read) is out of sight while it is drawn.
+// A large flush is a new picture: it goes out inside the synchronized-output marks
+// where the terminal knows them, and a cursor that is shown (a line being read) is
+// out of sight while it is drawn.
 bool StartsLarge(const Draft& draft) {
   return !draft.pieceSent && draft.used - kOutputHead > kSyncThreshold;
 }
@@ -29,8 +30,10 @@ void Send(Flush& f) {
       PutText(d.out + start, kHideCursor);
       f.known.cursorShown = 0;
     }
-    start -= TextSize(kSyncBegin);
-    PutText(d.out + start, kSyncBegin);
+    if (d.capabilities.synchronizedOutput) {
+      start -= TextSize(kSyncBegin);
+      PutText(d.out + start, kSyncBegin);
+    }
   }
   f.terminal.Write(d.out + start, d.used - start);
   d.used = kOutputHead;
@@ -89,7 +92,7 @@ void SetColoursFor(Flush& f, const Cell& cell) {
 
 void SendRest(Flush& f) {
   Draft& d = f.draft;
-  if (d.pieceSent || d.used - kOutputHead > kSyncThreshold) {
+  if (d.capabilities.synchronizedOutput && (d.pieceSent || d.used - kOutputHead > kSyncThreshold)) {
     // Append keeps room for the closing mark, so it goes out in the same write.
     d.used += PutText(d.out + d.used, kSyncEnd);
   }

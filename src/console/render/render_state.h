@@ -56,6 +56,9 @@ struct KnownTerminal {
   bool clearFirst = true;     // the next flush starts by clearing the terminal
   NoticeUp notice;            // the "too small" notice is up instead of the picture
   int exitRow = -1;           // last row given to Terminal::SetExitRow (-1 none)
+  // The blank under the shown cursor that the last flush wrote as a space (-1: none).
+  int spaceColumn = -1;
+  int spaceRow = -1;
 };
 
 // The flush under construction: each flush starts a new one.

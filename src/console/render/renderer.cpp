@@ -16,15 +16,19 @@ namespace console {
 
 namespace {
 
+using render::AdvanceCursor;
 using render::Append;
 using render::DrawChanges;
 using render::DrawNewPicture;
 using render::Flush;
+using render::IsBlank;
 using render::kFewCells;
+using render::MarkDrawn;
 using render::MoveTo;
 using render::RowChanged;
 using render::SendRest;
 using render::SetAttribute;
+using render::SetColoursFor;
 
 // Every cell of the window unknown, so every written one is sent again.
 void ForgetAll(Flush& f) {
@@ -108,10 +112,33 @@ int ChangedRows(const Flush& f) {
   return changed;
 }
 
+// The blank under the shown cursor, written as a space in its colours: a cell left by
+// an erase holds the terminal's idea of a blank, on which some terminals (alacritty)
+// draw the cursor in their own colour rather than the one the game set, and a light
+// theme's dark cursor vanishes on the game's black. Written whenever the cursor comes
+// to a blank, and again after any flush that drew, which may have erased it.
+void WriteSpaceUnderCursor(Flush& f, int column, int row, bool drew) {
+  KnownTerminal& known = f.known;
+  const Cell& cell = f.screen.cells[row][column];
+  if (!cell.written || !IsBlank(cell.character)) {
+    known.spaceColumn = -1;
+    return;
+  }
+  if (!drew && known.spaceColumn == column && known.spaceRow == row) return;
+  MoveTo(f, column, row);
+  SetColoursFor(f, cell);
+  Append(f, " ");
+  AdvanceCursor(f, 1, column + 1);
+  known.sent[row][column] = cell;
+  MarkDrawn(f, cell, row);
+  known.spaceColumn = column;
+  known.spaceRow = row;
+}
+
 // The picture: every written cell of the model that the terminal does not show yet,
 // then, where the cursor is shown, the cursor where the model has it (a hidden cursor
 // stays where the drawing left it: the next flush starts from there).
-void DrawPicture(Flush& f, bool cursorWanted, bool fullRepaint) {
+void DrawPicture(Flush& f, bool cursorWanted, bool fullRepaint, bool spaceUnderCursor) {
   KnownTerminal& known = f.known;
   known.notice.Take();
   const bool cleared = known.clearFirst;
@@ -131,8 +158,10 @@ void DrawPicture(Flush& f, bool cursorWanted, bool fullRepaint) {
     DrawChanges(f, changed <= kFewCells);
   }
   if (cursorWanted) {
-    MoveTo(f, std::min(ShownCursorColumn(f.screen), f.columns - 1),
-           std::min(ShownCursorRow(f.screen), f.rows - 1));
+    const int column = std::min(ShownCursorColumn(f.screen), f.columns - 1);
+    const int row = std::min(ShownCursorRow(f.screen), f.rows - 1);
+    if (spaceUnderCursor) WriteSpaceUnderCursor(f, column, row, cleared || changed > 0);
+    MoveTo(f, column, row);
   }
 }
 
@@ -166,6 +195,8 @@ void ForgetTerminal(Renderer& renderer) {
   known.pen.row = -1;
   known.pen.attribute = -1;
   known.cursorShown = -1;
+  known.spaceColumn = -1;
+  known.spaceRow = -1;
 }
 
 void FlushScreen(Renderer& renderer, const ScreenBuffer& screen, Terminal& terminal,
@@ -192,7 +223,7 @@ void FlushScreen(Renderer& renderer, const ScreenBuffer& screen, Terminal& termi
   if (tooSmall) {
     ShowNotice(f);
   } else {
-    DrawPicture(f, cursorWanted, renderer.fullRepaint);
+    DrawPicture(f, cursorWanted, renderer.fullRepaint, renderer.spaceUnderCursor);
   }
   EndFlush(f, cursorWanted);
 }

@@ -24,6 +24,9 @@ struct Renderer {
   explicit constexpr Renderer(RendererStorage& storage) : known(storage.sent), draft(storage.out) {}
 
   bool fullRepaint = false;  // re-send every written cell at every flush
+  // A blank under the shown cursor is written as a space (see DrawPicture); off with a
+  // screen reader, whose cursor's every write is heard.
+  bool spaceUnderCursor = true;
   KnownTerminal known;
   Draft draft;
 };

@@ -148,10 +148,14 @@ class WebTerminal final : public Terminal {
     return true;
   }
 
-  // The widget has no terminfo description to ask. It fills the erases the renderer
-  // sends (ED, EL, ECH) with the current background and repeats a glyph with CSI n b;
-  // the browser tests check both on the page's own widget.
-  TerminalCapabilities Capabilities() override { return {.backColourErase = true, .repeat = true}; }
+  // The widget has no terminfo description to ask, and nothing to be asked: it is the
+  // project's own. It fills the erases the renderer sends (ED, EL, ECH) with the
+  // current background, repeats a glyph with CSI n b, and holds a picture back inside
+  // the synchronized-output marks; the browser tests check the first two on the page's
+  // own widget.
+  TerminalCapabilities Capabilities() override {
+    return {.backColourErase = true, .repeat = true, .synchronizedOutput = true};
+  }
 
   void SetExitRow(std::uint16_t row) override { exitRow_ = row; }
 
@@ -165,7 +169,7 @@ class WebTerminal final : public Terminal {
   // paste off. Then the page takes over.
   [[noreturn]] void Exit(int code) override {
     char text[kRestoreTextSize];
-    const char* const end = AppendRestoreText(text, exitRow_, size_);
+    const char* const end = AppendRestoreText(text, exitRow_, size_, "", true);
     Write(text, static_cast<std::size_t>(end - text));
     morvel_host_ended(code);
     for (;;) morvel_host_park();

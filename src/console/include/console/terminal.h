@@ -20,15 +20,46 @@ struct WindowSize {
   std::uint16_t rows;
 };
 
-// What the terminal can do beyond the sequences that are safe everywhere: as its
-// terminfo description says on POSIX, as the page's terminal states for its widget.
-// The default, nothing, is right for any terminal.
+// What the terminal can do beyond the sequences that are safe everywhere: on POSIX as
+// its terminfo description says and its answers confirm (terminal_answers.h), as the
+// page's terminal states for its widget. The default, nothing, is right for any
+// terminal.
 struct TerminalCapabilities {
   // Back-colour erase: an erase fills with the current background, so a run of the
   // console's coloured blanks can be erased instead of sent as spaces.
   bool backColourErase = false;
   // CSI n b repeats the glyph just sent n more times.
   bool repeat = false;
+  // CSI ? 2026 h ... l holds a large flush back until it is whole, so a new picture
+  // never shows half drawn.
+  bool synchronizedOutput = false;
+};
+
+// The longest cursor colour kept from a terminal's answer ("rgb:ffff/ffff/ffff" is
+// 18), with its terminating zero.
+inline constexpr int kColourRoom = 24;
+
+// What a terminal answered to the questions asked of it as it was taken (the POSIX
+// terminal asks them with its enter text): the key decoder finds the answers among
+// the keys and the layer hands them to the terminal, never to the game. Each `has`
+// says that the answer came.
+struct TerminalAnswers {
+  // The cursor's position (CSI row ; column R), counted from 1.
+  bool hasPosition = false;
+  int positionRow = 0;
+  int positionColumn = 0;
+  // The state of synchronized output's mode (DECRPM, CSI ? 2026 ; state $ y): 0 not
+  // known, 1 set, 2 reset, 3 permanently set, 4 permanently reset.
+  bool hasSyncMode = false;
+  int syncMode = 0;
+  // The cursor's colour (OSC 12 ; colour), as the terminal spelt it, and whether the
+  // answer ended in BEL (else in ST).
+  bool hasCursorColour = false;
+  char cursorColour[kColourRoom] = {};
+  bool cursorColourByBel = false;
+  // The device attributes (DA1, CSI ? ... c), which every terminal answers and answers
+  // last: every answer to the questions before it is in.
+  bool hasAttributes = false;
 };
 
 // What every platform gives the console layer, whichever route the picture takes.
@@ -86,9 +117,18 @@ class Terminal : public Host {
   // left when the terminal is restored, so the shell prompt lands below the picture.
   virtual void SetExitRow(std::uint16_t row) = 0;
 
-  // What the renderer may send beyond the safe set. A terminal with no terminfo
-  // description of its own states its capabilities here; the default is the safe set.
+  // What the renderer may send beyond the safe set, read at every flush: it may change
+  // as the terminal's answers come. A terminal with no terminfo description of its own
+  // states its capabilities here; the default is the safe set.
   virtual TerminalCapabilities Capabilities() { return {}; }
+
+  // Answers to the questions this terminal asked, as the key decoder finds them in the
+  // input. A terminal that asked nothing has no use for them.
+  virtual void Answered(const TerminalAnswers& /*answers*/) {}
+  // Questions this terminal asked are still open: the layer looks for their answers
+  // in what is waiting before the first picture, so a terminal that answers at once
+  // has its capabilities from that picture on.
+  virtual bool AwaitsAnswers() { return false; }
 };
 
 }  // namespace console

@@ -270,14 +270,15 @@ void PtySession::Answer() {
   while (!held_.empty() && held_.front().due <= Clock::now() && master_ >= 0) {
     std::string_view bytes = held_.front().bytes;
     answered_ += bytes;
-    while (!bytes.empty()) {
+    for (int tries = 0; !bytes.empty() && tries < 100; ++tries) {
       ssize_t done = write(master_, bytes.data(), bytes.size());
       if (done > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(done));
       } else if (done < 0 && errno == EINTR) {
         continue;
       } else if (done < 0 && errno == EAGAIN) {
-        // The child's input queue is full: a few bytes fit once it reads.
+        // The child's input queue is full: a few bytes fit once it reads (a second at
+        // most: a child that never reads never gets them).
         struct pollfd fd {
           master_, POLLOUT, 0
         };

@@ -26,6 +26,11 @@ Colour ToColour(const VTermColor& colour, bool foreground) {
   return result;
 }
 
+// Keeps what libvterm answers, for the session to write back to the program.
+void OnOutput(const char* bytes, std::size_t length, void* user) {
+  static_cast<std::string*>(user)->append(bytes, length);
+}
+
 // Keeps the cursor's visibility and the screen in use, as the emulator reports them.
 int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* props = static_cast<TermProps*>(user);
@@ -83,8 +88,14 @@ Emulator::Emulator(int columns, int rows, EmulatorOptions options)
     : columns_(columns),
       rows_(rows),
       knowsAlternateScreen_(options.alternateScreen),
+      drawsRepeat_(options.drawsRepeat),
+      answeredColour_(options.cursorColour),
+      answerWithBel_(options.answerWithBel),
+      scans_(!options.drawsRepeat || !options.cursorColour.empty()),
+      cursorColour_(options.cursorColour),
       vt_(vterm_new(rows, columns)) {
   vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, OnOutput, &answers_);
   screen_ = vterm_obtain_screen(vt_);
   if (knowsAlternateScreen_) vterm_screen_enable_altscreen(screen_, 1);
   static VTermScreenCallbacks callbacks = [] {
@@ -107,6 +118,102 @@ Emulator::~Emulator() {
 }
 
 void Emulator::Feed(std::string_view data) {
+  if (scans_) {
+    Scan(data);
+  } else {
+    Show(data);
+  }
+}
+
+std::string Emulator::TakeAnswers() {
+  std::string answers;
+  answers.swap(answers_);
+  return answers;
+}
+
+// Reads escape sequences as a terminal does, to drop the repeats it does not draw and
+// to answer and follow the cursor colour, which libvterm leaves alone; everything else
+// goes on to libvterm unchanged. A sequence split between feeds waits for its end.
+void Emulator::Scan(std::string_view data) {
+  for (const char byte : data) {
+    switch (reading_) {
+      case Reading::kText:
+        if (byte == '\x1b') {
+          sequence_ = byte;
+          reading_ = Reading::kEscape;
+        } else {
+          shown_ += byte;
+        }
+        break;
+      case Reading::kEscape:
+        sequence_ += byte;
+        if (byte == '[') {
+          reading_ = Reading::kCsi;
+        } else if (byte == ']') {
+          reading_ = Reading::kOsc;
+        } else if (byte != '\x1b') {
+          shown_ += sequence_;
+          reading_ = Reading::kText;
+        } else {
+          shown_ += sequence_.substr(0, sequence_.size() - 1);  // ESC ESC: a new start
+          sequence_ = byte;
+        }
+        break;
+      case Reading::kCsi:
+        if (byte == '\x1b') {  // cancelled by a new sequence
+          shown_ += sequence_;
+          sequence_ = byte;
+          reading_ = Reading::kEscape;
+          break;
+        }
+        sequence_ += byte;
+        if (byte >= 0x40 && byte <= 0x7e) EndControlSequence();
+        break;
+      case Reading::kOsc:
+        sequence_ += byte;
+        if (byte == '\a') EndOperatingSystemCommand(1);
+        if (byte == '\x1b') reading_ = Reading::kOscEscape;
+        break;
+      case Reading::kOscEscape:
+        sequence_ += byte;
+        EndOperatingSystemCommand(2);  // ST, or the command cut short by a new escape
+        break;
+    }
+  }
+  Show(shown_);
+  shown_.clear();
+}
+
+// A repeat (CSI n b, no private marker) is dropped where the terminal does not draw
+// it; every other control sequence goes on.
+void Emulator::EndControlSequence() {
+  reading_ = Reading::kText;
+  const bool repeat = sequence_.back() == 'b' &&
+                      sequence_.find_first_not_of("0123456789", 2) == sequence_.size() - 1;
+  if (repeat && !drawsRepeat_) return;
+  shown_ += sequence_;
+}
+
+// OSC 12 ; ? is answered with the cursor colour the terminal shows, after every answer
+// to the questions before it; OSC 12 ; colour and OSC 112 change the colour it shows.
+void Emulator::EndOperatingSystemCommand(std::size_t terminatorLength) {
+  reading_ = Reading::kText;
+  const std::string_view command =
+      std::string_view(sequence_).substr(2, sequence_.size() - 2 - terminatorLength);
+  shown_ += sequence_;
+  if (command == "12;?") {
+    if (answeredColour_.empty()) return;
+    Show(shown_);
+    shown_.clear();
+    answers_ += "\x1b]12;" + cursorColour_ + (answerWithBel_ ? "\a" : "\x1b\\");
+  } else if (command.substr(0, 3) == "12;") {
+    cursorColour_ = std::string(command.substr(3));
+  } else if (command == "112" || command.substr(0, 4) == "112;") {
+    cursorColour_ = std::string(kConfiguredCursorColour);
+  }
+}
+
+void Emulator::Show(std::string_view data) {
   if (knowsAlternateScreen_) {
     vterm_input_write(vt_, data.data(), data.size());
     return;

@@ -70,7 +70,22 @@ struct EmulatorOptions {
   // Black text on white as the terminal's own colours, instead of libvterm's grey on
   // black: a cell left in them shows as a white patch in the game's black window.
   bool lightTheme = false;
+  // false: a terminal that claims xterm's repeat (CSI n b) but does not draw it, as
+  // mosh and many others do: the repeat never reaches libvterm, so the cursor, and the
+  // position the terminal reports, stay where the glyph left them.
+  bool drawsRepeat = true;
+  // The cursor colour the terminal reports when asked (OSC 12 ; ?), in X's form
+  // ("rgb:ffff/0000/ffff"), and the one it shows at the start: a colour the player set.
+  // Empty: the terminal does not answer, as libvterm.
+  std::string cursorColour{};
+  // That answer ends in BEL; otherwise in ST (ESC \). Terminals use either, whatever
+  // the question used.
+  bool answerWithBel = false;
 };
+
+// The cursor colour after OSC 112: the one the terminal was configured with, which is
+// not the colour the player had set.
+inline constexpr std::string_view kConfiguredCursorColour = "(configured)";
 
 class Emulator {
  public:
@@ -81,6 +96,13 @@ class Emulator {
 
   // Plays bytes as the terminal receives them; a sequence may be split between calls.
   void Feed(std::string_view bytes);
+  // What the terminal answered the questions among them since the last call, in the
+  // order asked: libvterm's own answers (cursor position, device attributes, a mode's
+  // state) and the cursor colour.
+  std::string TakeAnswers();
+  // The cursor colour as last set (OSC 12), kConfiguredCursorColour after a reset
+  // (OSC 112); followed only where the options give a cursor colour.
+  const std::string& CursorColour() const { return cursorColour_; }
   // A new window size, as the terminal's user gives it.
   void Resize(int columns, int rows);
 
@@ -100,11 +122,28 @@ class Emulator {
   int Rows() const { return rows_; }
 
  private:
+  // Where the terminal's reading of an escape sequence stands, for the options that
+  // need it (drawsRepeat, cursorColour).
+  enum class Reading { kText, kEscape, kCsi, kOsc, kOscEscape };
+  void Scan(std::string_view bytes);
+  void EndControlSequence();
+  void EndOperatingSystemCommand(std::size_t terminatorLength);
+  void Show(std::string_view bytes);
+
   int columns_;
   int rows_;
   bool knowsAlternateScreen_;
+  bool drawsRepeat_;
+  std::string answeredColour_;  // what OSC 12 ; ? gets; empty: no answer
+  bool answerWithBel_;
+  bool scans_;
   TermProps props_;
   std::string held_;  // a possible start of a screen switch, held for the next Feed
+  Reading reading_ = Reading::kText;
+  std::string sequence_;  // the escape sequence read so far
+  std::string shown_;     // bytes for libvterm, not yet written to it
+  std::string answers_;
+  std::string cursorColour_;
   VTerm* vt_;
   VTermScreen* screen_;
 };

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -139,9 +140,13 @@ namespace {
 }  // namespace
 
 PtySession::PtySession(const std::string& program, SessionOptions options)
-    : emulator_(options.columns, options.rows,
-                EmulatorOptions{options.alternateScreen, options.lightTheme}) {
+    : answers_(options.answers),
+      answerDelay_(options.answerDelay),
+      emulator_(options.columns, options.rows,
+                EmulatorOptions{options.alternateScreen, options.lightTheme, options.drawsRepeat,
+                                options.cursorColour, options.answerWithBel}) {
   emulator_.Feed(options.screenBefore);
+  emulator_.TakeAnswers();  // nothing was there to ask
   Spawn(program, options);
 }
 
@@ -255,6 +260,35 @@ void PtySession::Send(std::string_view bytes) {
 void PtySession::Feed(const char* data, std::size_t size) {
   output_.append(data, size);
   emulator_.Feed(std::string_view(data, size));
+  std::string answers = emulator_.TakeAnswers();
+  if (!answers_ || answers.empty()) return;
+  held_.push_back(HeldAnswer{Clock::now() + answerDelay_, std::move(answers)});
+  Answer();
+}
+
+void PtySession::Answer() {
+  while (!held_.empty() && held_.front().due <= Clock::now() && master_ >= 0) {
+    std::string_view bytes = held_.front().bytes;
+    answered_ += bytes;
+    for (int tries = 0; !bytes.empty() && tries < 100; ++tries) {
+      ssize_t done = write(master_, bytes.data(), bytes.size());
+      if (done > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+      } else if (done < 0 && errno == EINTR) {
+        continue;
+      } else if (done < 0 && errno == EAGAIN) {
+        // The child's input queue is full: a few bytes fit once it reads (a second at
+        // most: a child that never reads never gets them).
+        struct pollfd fd {
+          master_, POLLOUT, 0
+        };
+        poll(&fd, 1, 10);
+      } else {
+        break;
+      }
+    }
+    held_.pop_front();
+  }
 }
 
 bool PtySession::TakesOutput() const {
@@ -295,6 +329,12 @@ void PtySession::Pump(milliseconds wait) {
   ReadPipeInto(outPipe_, pipedOut_);
   ReadPipeInto(errPipe_, pipedErr_);
   ReadPipeInto(otherMaster_, otherOutput_);
+  Answer();
+  if (!held_.empty()) {
+    // Awake when the next answer is due.
+    const auto due = std::chrono::ceil<milliseconds>(held_.front().due - Clock::now());
+    wait = std::max(milliseconds(0), std::min(wait, due));
+  }
   if (master_ < 0 || masterDone_ || !reading_) {
     if (wait.count() > 0) poll(nullptr, 0, static_cast<int>(wait.count()));
     return;

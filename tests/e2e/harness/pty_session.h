@@ -17,6 +17,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,20 @@ struct SessionOptions {
   // Standard output on a second terminal of its own (as `morvel > /dev/pts/N`); what
   // reaches it is in OtherOutput().
   bool stdoutToOtherTerminal = false;
+
+  // How the terminal answers the child's questions. By default it answers nothing, as a
+  // pipe or a proxy that keeps quiet: what libvterm would answer is dropped. With
+  // `answers`, libvterm's answers (the cursor position, the device attributes, a mode's
+  // state) and the cursor colour below are written back to the child, in the order
+  // asked, each `answerDelay` after its question (a slow link: the answer arrives late,
+  // while the player types).
+  bool answers = false;
+  milliseconds answerDelay{0};
+  // The emulator's own answers and drawing (see EmulatorOptions): whether it draws the
+  // repeat it claims, and the cursor colour it reports, with BEL or ST.
+  bool drawsRepeat = true;
+  std::string cursorColour{};
+  bool answerWithBel = false;
 };
 
 // For bash: an interactive shell without start-up files, prompt "$ ", no history. It
@@ -137,6 +152,12 @@ class PtySession {
 
   // Every byte the child wrote to the terminal so far.
   const std::string& Output() const { return output_; }
+  // Every answer written back to the child so far (SessionOptions::answers), and
+  // whether some are still held back.
+  const std::string& Answered() const { return answered_; }
+  bool AnswersHeld() const { return !held_.empty(); }
+  // The cursor colour the terminal shows (Emulator::CursorColour).
+  const std::string& CursorColour() const { return emulator_.CursorColour(); }
   // What the child wrote into its output and error pipes (stdoutToPipe, stderrToPipe).
   const std::string& PipedOut() const { return pipedOut_; }
   const std::string& PipedErr() const { return pipedErr_; }
@@ -170,7 +191,15 @@ class PtySession {
   ChildEnds OpenChildEnds(const SessionOptions& options);
   void KeepParentEnds(ChildEnds& child);
   void Feed(const char* data, std::size_t size);
+  // Writes the held answers that are due to the child.
+  void Answer();
   void Drain();
+
+  // An answer and when it is due.
+  struct HeldAnswer {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+  };
 
   pid_t pid_ = -1;
   int master_ = -1;
@@ -180,6 +209,10 @@ class PtySession {
   int otherMaster_ = -1;     // the second terminal's master (stdoutToOtherTerminal)
   bool masterDone_ = false;  // EIO seen or closed
   bool reading_ = true;
+  bool answers_ = false;
+  milliseconds answerDelay_{0};
+  std::deque<HeldAnswer> held_;
+  std::string answered_;
   Emulator emulator_;
   std::string output_;
   std::string pipedOut_;

@@ -63,17 +63,54 @@ inline std::string Padded(std::string_view text, int columns = 120) {
 }
 
 // The hero stands on `column` facing `facing`, and nowhere else on the ground row.
-inline bool HeroAt(const PtySession& game, int column, char facing = '>') {
-  const std::string body = game.Row(kBodyRow);
-  return game.Text(column, kHeadRow, 1) == std::string(1, facing) &&
+inline bool HeroAt(const Emulator& screen, int column, char facing = '>') {
+  const std::string body = screen.Row(kBodyRow);
+  return screen.Text(column, kHeadRow, 1) == std::string(1, facing) &&
          body.find('A') == static_cast<std::size_t>(column) &&
          body.find('A', static_cast<std::size_t>(column) + 1) == std::string::npos;
 }
+inline bool HeroAt(const PtySession& game, int column, char facing = '>') {
+  return HeroAt(game.Shown(), column, facing);
+}
 
 // Forest screen 1: the trees, one depth mark, nothing after it on row 3.
+inline bool InForest1(const Emulator& screen) {
+  const int rest = screen.Columns() - 26;
+  return screen.Text(12, 3, 4) == "mmmm" && screen.Text(26, 3, rest) == Padded("@", rest);
+}
 inline bool InForest1(const PtySession& game) {
-  const int rest = game.Columns() - 26;
-  return game.Text(12, 3, 4) == "mmmm" && game.Text(26, 3, rest) == Padded("@", rest);
+  return InForest1(game.Shown());
+}
+
+// The rows a terminal breaks first where it claims the repeat but does not draw it:
+// long runs of one glyph. The title box's edges from column 4 and the line under it
+// from column 14; the village's ground row with the hero's body on kVillageStart.
+inline constexpr const char* kTitleEdge = "--------------------------------";
+inline constexpr int kTitleTopRow = 1;
+inline constexpr int kTitleBottomRow = 8;
+inline constexpr const char* kTitleUnderline = "---------";
+inline constexpr int kTitleUnderlineRow = 9;
+inline constexpr const char* kVillageGround = "    _____|_____|_________A|_____|_|__|__________O__";
+
+// The battle's HP bars, full at the start: the enemy's on row 4, the hero's on row 7,
+// kHpCell behind each of their ten cells.
+struct Bar {
+  int row;
+  int first;
+  int last;
+};
+inline constexpr Bar kEnemyHp{4, 35, 44};
+inline constexpr Bar kHeroHp{7, 18, 27};
+
+// The bar as the screen shows it, '#' for a cell with `colour` behind it and '.' for
+// any other: "##########" is a full bar.
+inline std::string BarCells(const Emulator& screen, Bar bar, int colour = kHpCell) {
+  std::string cells;
+  for (int column = bar.first; column <= bar.last; ++column) {
+    const CellView cell = screen.Cell(column, bar.row);
+    cells += !cell.background.isDefault && cell.background.index == colour ? '#' : '.';
+  }
+  return cells;
 }
 
 }  // namespace e2e::route

@@ -48,9 +48,13 @@ void CheckDecoder(const console::KeyDecoder& decoder, const console::KeyQueue& k
   Check(decoder.parameterLength >= 0 && decoder.parameterLength <= console::kParameterSize,
         "parameter length out of range");
   Check(decoder.utf8Needed >= 0 && decoder.utf8Needed <= 3, "UTF-8 count out of range");
-  const int mouseLow = decoder.mode == console::DecoderMode::kMouse ? 1 : 0;
-  Check(decoder.mouseBytes >= mouseLow && decoder.mouseBytes <= 3,
-        "mouse report count out of range");
+  Check(decoder.mouseFields >= 0 && decoder.mouseFields <= 3, "mouse report count out of range");
+  // A report still read has a field to come, or the last field's second byte.
+  Check(
+      decoder.mode != console::DecoderMode::kMouse || decoder.mouseFields > 0 || decoder.mouseLead,
+      "mouse report over but still read");
+  Check(decoder.stringUtf8Needed >= 0 && decoder.stringUtf8Needed <= 3,
+        "string's UTF-8 count out of range");
 }
 
 console::KeyDecoder decoder;

@@ -206,6 +206,10 @@ const std::pair<const char*, std::string> kReports[] = {
     {"x10 mouse press", "\x1b[M !!"},
     {"x10 mouse far right", "\x1b[M#\xff\xc0"},
     {"x10 mouse with a control byte", std::string("\x1b[M \x1b\0", 6)},
+    // Mode 1005: a value past 95 is a two-byte character.
+    {"utf-8 mouse past column 95", "\x1b[M \xc2\x80!"},
+    {"utf-8 mouse far right and down", "\x1b[M#\xc2\x98\xc2\x81"},
+    {"x10 mouse at column 162, a lead byte's value", "\x1b[M \xc2!"},
     {"sgr mouse press", "\x1b[<0;12;5M"},
     {"sgr mouse release", "\x1b[<0;12;5m"},
     {"urxvt mouse", "\x1b[32;12;5M"},
@@ -222,6 +226,23 @@ const std::pair<const char*, std::string> kReports[] = {
     {"apc graphics", "\x1b_Gi=31;OK\x1b\\"},
     {"pm", "\x1b^privacy message\x1b\\"},
     {"sos", "\x1bXstring\x07"},
+    // 8-bit controls: 0x9B is CSI, 0x9D OSC, 0x90 DCS, 0x9C ST.
+    {"8-bit csi attributes", "\x9b?64;1;2c"},
+    {"8-bit csi mouse", "\x9b<0;12;5M"},
+    {"8-bit osc, 8-bit st",
+     "\x9d"
+     "11;rgb:0000/0000/0000\x9c"},
+    {"8-bit osc, 7-bit st",
+     "\x9d"
+     "10;rgb:ffff/ffff/ffff\x1b\\"},
+    {"7-bit osc, 8-bit st", "\x1b]11;rgb:0000/0000/0000\x9c"},
+    {"8-bit osc title with 0x9c in a character", "\x9dl\xc3\x9c\x9c"},
+    {"8-bit dcs status string",
+     "\x90"
+     "1$r0m\x9c"},
+    {"8-bit dcs broken off by an 8-bit csi",
+     "\x90"
+     "1$r\x9b?6c"},
 };
 
 TEST(KeyDecoder, DropsTerminalReportsWholeAndSplitAtEveryByte) {
@@ -237,6 +258,42 @@ TEST(KeyDecoder, DropsTerminalReportsWholeAndSplitAtEveryByte) {
       ASSERT_EQ(keys.size(), 1u);
       EXPECT_EQ(keys[0].character, 'z');
       EXPECT_EQ(keys[0].modifiers, 0u);
+    }
+  }
+}
+
+// Typed characters whose UTF-8 bytes look like C1 controls (0x9B and 0x9C as
+// continuations) stay characters, next to real 8-bit reports; whole and split at
+// every byte, the typed text comes out and nothing else.
+TEST(KeyDecoder, TypedCharactersStayCharactersAroundEightBitControls) {
+  struct TypedRow {
+    const char* name;
+    std::string bytes;
+    std::string typed;  // the code page bytes
+  };
+  const TypedRow kTyped[] = {
+      {"e grave and euro around an 8-bit csi", "\xc3\xa8\x9b?6c\xe2\x82\xac", "\x8a?"},
+      {"u umlaut and u circumflex (0x9c, 0x9b continuations)", "\xc3\x9c\xc3\x9bz", "\x9a?z"},
+      {"e grave after an 8-bit osc",
+       "\x9d"
+       "0;t\xc3\x9b\x9c\xc3\xa8",
+       "\x8a"},
+      {"euro after an 8-bit dcs",
+       "\x90"
+       "1$r\x9c\xe2\x82\xacz",
+       "?z"},
+  };
+  for (const TypedRow& row : kTyped) {
+    for (std::size_t split = 0; split < row.bytes.size(); ++split) {
+      SCOPED_TRACE(std::string(row.name) + " split at " + std::to_string(split));
+      Decoding decoding;
+      std::vector<KeyRecord> keys = Decode(decoding, row.bytes.substr(0, split), 0);
+      const std::vector<KeyRecord> rest = Decode(decoding, row.bytes.substr(split), 10);
+      keys.insert(keys.end(), rest.begin(), rest.end());
+      std::string typed;
+      for (const KeyRecord& key : keys) typed += static_cast<char>(key.character);
+      EXPECT_EQ(typed, row.typed);
+      EXPECT_FALSE(console::HasTail(decoding.decoder));
     }
   }
 }
@@ -305,6 +362,10 @@ const AnswerRow kAnswerRows[] = {
     {"cursor colour, BEL", "\x1b]12;rgb:0000/0000/0000\a",
      CursorColour("rgb:0000/0000/0000", true)},
     {"cursor colour, ST", "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
+     CursorColour("rgb:cccc/cccc/cccc", false)},
+    {"cursor colour, 8-bit",
+     "\x9d"
+     "12;rgb:cccc/cccc/cccc\x9c",
      CursorColour("rgb:cccc/cccc/cccc", false)},
     {"cursor colour in another form", "\x1b]12;#ff00ff\a", {}},
     {"cursor colour longer than its room", "\x1b]12;rgb:ffffffff/ffffffff/ffffffff\a", {}},
@@ -456,7 +517,7 @@ TEST(KeyDecoder, DropsUnknownAndMalformedInputWhole) {
       {"\x1b[ q"},                     // with an intermediate byte
       {"\x1b[2 ~"},                    // an intermediate byte before a key's final
       {"\x1bO A"},                     // the same after SS3
-      {"\x80\x9b\x9f"},                // raw C1 bytes
+      {"\x80\x85\x9c"},                // C1 bytes that start nothing
       {"\xc3"},                        // UTF-8 lead broken off
       {"\xe2\x28", "("},               // bad continuation: the 0x28 '(' is read afresh
       {"\xc0\xaf"},                    // overlong forms

@@ -360,6 +360,8 @@ void DispatchSs3(KeyDecoder& d, KeyQueue& keys, char final) {
   }
 }
 
+void Ground(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte);
+
 void StartSequence(KeyDecoder& d, DecoderMode mode) {
   d.mode = mode;
   d.parameterLength = 0;
@@ -393,23 +395,55 @@ void StartUtf8(KeyDecoder& d, std::uint8_t byte) {
   // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
   d.utf8Low = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
   d.utf8High = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+  d.utf8Broken = false;
   d.mode = DecoderMode::kUtf8;
-}
-
-void Ground(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
-  if (byte == 0x1B) {
-    d.mode = DecoderMode::kEscape;
-  } else if (byte >= 0x80) {
-    StartUtf8(d, byte);
-  } else {
-    GroundKey(d, keys, byte, 0);
-  }
 }
 
 // The bytes after ESC that start a terminal's string: OSC, DCS, SOS, PM and APC.
 // A terminal sends such strings when it answers a query; nothing in them is a key.
 bool StartsString(std::uint8_t byte) {
   return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
+}
+
+// The 8-bit form of ESC and a byte (0x9B is ESC [, 0x9D is ESC ]...), 0 for none. A
+// terminal sends these once something switched its 8-bit controls on; a byte
+// 0x80-0x9F inside a UTF-8 character is a continuation byte, never one of these.
+std::uint8_t SevenBitOf(std::uint8_t byte) {
+  return byte >= 0x80 && byte <= 0x9F ? static_cast<std::uint8_t>(byte - 0x40) : 0;
+}
+
+// A terminal's string starts: everything up to its end mark is dropped.
+void StartString(KeyDecoder& d, std::uint8_t introducer) {
+  d.mode = DecoderMode::kString;
+  d.introducer = introducer;
+  d.stringLength = 0;
+  d.stringOverflow = false;
+  d.stringUtf8Needed = 0;
+}
+
+// A C1 control outside a character: CSI and SS3 start their sequences, OSC, DCS, SOS,
+// PM and APC a string; the rest (a stray ST among them) start nothing and are dropped.
+void C1Control(KeyDecoder& d, std::uint8_t byte) {
+  const std::uint8_t seven = SevenBitOf(byte);
+  if (seven == '[') {
+    StartSequence(d, DecoderMode::kCsi);
+  } else if (seven == 'O') {
+    StartSequence(d, DecoderMode::kSs3);
+  } else if (StartsString(seven)) {
+    StartString(d, seven);
+  }
+}
+
+void Ground(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
+  if (byte == 0x1B) {
+    d.mode = DecoderMode::kEscape;
+  } else if (SevenBitOf(byte) != 0) {
+    C1Control(d, byte);
+  } else if (byte >= 0x80) {
+    StartUtf8(d, byte);
+  } else {
+    GroundKey(d, keys, byte, 0);
+  }
 }
 
 // The byte after an ESC: a sequence starts, or the ESC was Alt for a key, or the
@@ -445,9 +479,11 @@ void EndSequence(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (csi && byte == '[' && d.parameterLength == 0 && !d.intermediate) {
     d.mode = DecoderMode::kLinuxF;
   } else if (csi && byte == 'M' && d.parameterLength == 0 && !d.intermediate) {
-    // An X10 mouse report: button, column and row follow as three bytes of any value.
+    // A mouse report: button, column and row follow, each a byte of any value (X10),
+    // or a UTF-8 character where the value is past 95 (mode 1005, columns 96 on).
     d.mode = DecoderMode::kMouse;
-    d.mouseBytes = 3;
+    d.mouseFields = 3;
+    d.mouseLead = false;
   } else if (csi) {
     DispatchCsi(d, keys, static_cast<char>(byte));
   } else {
@@ -492,9 +528,28 @@ void AfterLinuxF(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   }
 }
 
-// A byte of an X10 mouse report: taken whole, whatever it is.
-void InMouseReport(KeyDecoder& d) {
-  if (--d.mouseBytes == 0) d.mode = DecoderMode::kGround;
+// A byte of a mouse report, taken whatever it is. A field that starts with a two-byte
+// UTF-8 lead takes the continuation after it too; a byte that is no continuation shows
+// the lead was an X10 value of its own (a column past 161), and starts the next field.
+void InMouseReport(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
+  if (d.mouseLead) {
+    d.mouseLead = false;
+    if (byte >= 0x80 && byte <= 0xBF) {  // the field's last byte
+      if (d.mouseFields == 0) d.mode = DecoderMode::kGround;
+      return;
+    }
+    if (d.mouseFields == 0) {
+      d.mode = DecoderMode::kGround;
+      Ground(d, keys, byte);
+      return;
+    }
+  }
+  --d.mouseFields;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    d.mouseLead = true;
+  } else if (d.mouseFields == 0) {
+    d.mode = DecoderMode::kGround;
+  }
 }
 
 // A byte of a terminal's string kept for the answer it may be.
@@ -543,9 +598,7 @@ void EndString(KeyDecoder& d, bool byBel) {
 // was Alt held with that key, and the byte is read afresh.
 void AfterStringStart(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) {
-    d.mode = DecoderMode::kString;
-    d.stringLength = 0;
-    d.stringOverflow = false;
+    StartString(d, d.introducer);
     KeepStringByte(d, byte);
     return;
   }
@@ -554,14 +607,28 @@ void AfterStringStart(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
   Ground(d, keys, byte);
 }
 
-// A byte of a terminal's string: all of it is dropped, up to BEL or ST. A raw 0x9C
-// is no ST here: in UTF-8 it is part of a character (a window title's "Ü").
+// A byte of a terminal's string: all of it is dropped, up to BEL or ST (ESC and a
+// backslash, or 0x9C). A 0x9C that a UTF-8 lead went before is part of a character
+// (a window title's "Ü"), not the end; a CSI or a string's start outside a character
+// broke the string off, as an ESC does, and starts anew.
 void InString(KeyDecoder& d, std::uint8_t byte) {
+  if (d.stringUtf8Needed > 0 && byte >= 0x80 && byte <= 0xBF) {
+    --d.stringUtf8Needed;
+    KeepStringByte(d, byte);
+    return;
+  }
+  d.stringUtf8Needed = 0;
+  const std::uint8_t seven = SevenBitOf(byte);
   if (byte == 0x07) {
     EndString(d, true);
   } else if (byte == 0x1B) {
     d.mode = DecoderMode::kStringEscape;
+  } else if (seven == '\\') {
+    EndString(d, false);
+  } else if (seven == '[' || seven == 'O' || StartsString(seven)) {
+    C1Control(d, byte);
   } else {
+    if (byte >= 0xC2 && byte <= 0xF4) d.stringUtf8Needed = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
     KeepStringByte(d, byte);
   }
 }
@@ -581,17 +648,21 @@ void AfterStringEscape(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
 // A continuation byte of a UTF-8 character; the whole character becomes its code
 // page byte.
 void InCharacter(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
-  if (byte < d.utf8Low || byte > d.utf8High) {
+  if (byte < 0x80 || byte > 0xBF) {
     d.mode = DecoderMode::kGround;  // broken character: dropped
     Ground(d, keys, byte);
     return;
   }
+  // A continuation byte out of the lead's range (an overlong form, a surrogate) breaks
+  // the character, but it and the rest of its continuations stay the character's: a
+  // 0x90 or 0x9B among them is no 8-bit control.
+  if (byte < d.utf8Low || byte > d.utf8High) d.utf8Broken = true;
   d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
   d.utf8Low = 0x80;
   d.utf8High = 0xBF;
   if (--d.utf8Needed == 0) {
     d.mode = DecoderMode::kGround;
-    Push(d, keys, {0, 0}, CodePageByteOf(d.codePoint), 0);
+    if (!d.utf8Broken) Push(d, keys, {0, 0}, CodePageByteOf(d.codePoint), 0);
   }
 }
 
@@ -614,7 +685,7 @@ void Step(KeyDecoder& d, KeyQueue& keys, std::uint8_t byte) {
       InCharacter(d, keys, byte);
       return;
     case DecoderMode::kMouse:
-      InMouseReport(d);
+      InMouseReport(d, keys, byte);
       return;
     case DecoderMode::kStringStart:
       AfterStringStart(d, keys, byte);

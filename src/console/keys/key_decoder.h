@@ -37,7 +37,7 @@ enum class DecoderMode : std::uint8_t {
   kSs3,     // ESC O ...
   kLinuxF,  // ESC [ [ (the Linux console's F1-F5)
   kUtf8,    // inside a multi-byte character
-  kMouse,   // the three bytes after CSI M, an X10 mouse report
+  kMouse,   // the three fields after CSI M, a mouse report (X10 bytes or UTF-8)
   // ESC and one of ] P X ^ _: a terminal's string starts, or it was Alt with that key.
   kStringStart,
   kString,        // a terminal's string, up to BEL or ST (ESC \)
@@ -56,17 +56,22 @@ struct KeyDecoder {
   bool inPaste = false;  // between the paste marks CSI 200~ and CSI 201~
   // A terminal's report being passed over.
   std::uint8_t introducer = 0;  // the byte after ESC in kStringStart
-  int mouseBytes = 0;           // what is left of an X10 mouse report
+  int mouseFields = 0;          // what is left of a mouse report
+  bool mouseLead = false;       // a UTF-8 lead began the field: a continuation may follow
   // The string's start, for the answer it may be.
   char stringText[kStringTextSize] = {};
   int stringLength = 0;
   bool stringOverflow = false;
+  // Continuation bytes a character of the string still has: a 0x9C among them is part
+  // of it, not the 8-bit string terminator.
+  int stringUtf8Needed = 0;
   // The answers found since the layer last took them.
   TerminalAnswers answers;
   // UTF-8 in progress.
   char32_t codePoint = 0;
   int utf8Needed = 0;
   std::uint8_t utf8Low = 0x80, utf8High = 0xBF;  // range of the next continuation byte
+  bool utf8Broken = false;  // a continuation was out of range: the character is dropped
 };
 
 void ResetDecoder(KeyDecoder& decoder);

@@ -682,6 +682,27 @@ TEST_F(ConsoleKeysTest, APollReadsAFloodOnlyInPart) {
   EXPECT_EQ(terminal().pending.size(), console::kReadLimit);
 }
 
+// Pasted text is read and dropped at once, so a key typed behind a long paste acts at
+// the next poll, not thousands of polls later; a paste that never ends still leaves
+// each poll with at most kPasteReadLimit read.
+TEST_F(ConsoleKeysTest, APollDrainsAPasteAndLetsTheKeyBehindItThrough) {
+  terminal().pending =
+      "\x1b[200~" + std::string(64 * console::kReadLimit, 'z') + "\x1b[201~" + keys::kUp;
+  int polls = 0;
+  console::KeyEvent key;
+  while (!key.hasKey && polls < 100) {
+    key = console::PollKey();
+    ++polls;
+  }
+  EXPECT_EQ(key.scanCode, console::kScanUp);
+  EXPECT_LE(polls, 2);
+
+  terminal().pending = "\x1b[200~" + std::string(2 * console::kPasteReadLimit, 'z');
+  EXPECT_FALSE(console::PollKey().hasKey);
+  EXPECT_GE(terminal().pending.size(), console::kPasteReadLimit - console::kReadChunk);
+  EXPECT_LT(terminal().pending.size(), 2 * console::kPasteReadLimit - console::kReadLimit);
+}
+
 // A message waiting for its key: a resize shows the notice at once, not at the key.
 TEST_F(ConsoleKeysTest, AResizeWhileWaitingForAKeyShowsWithoutAKey) {
   console::WriteText("You cause 5 damage to the enemy.  > z <");

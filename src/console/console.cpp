@@ -226,18 +226,36 @@ void Pause(std::uint32_t milliseconds) {
   }
 }
 
-KeyEvent PollKey() {
-  EnsureReady();
-  ReadWaiting();
-  KeyEvent result;
+namespace {
+
+// Takes the keys read so far: the first key press becomes `result` unless it has one,
+// the rest are dropped.
+void TakeFirstPress(KeyEvent& result) {
   KeyRecord key;
   while (TakeKey(layer.keys, key)) {
     // Pasted text is no key press: a paste in the middle of a battle must not act.
-    if (key.pasted || IsModifierOnly(key.virtualKeyCode)) continue;
+    if (result.hasKey || key.pasted || IsModifierOnly(key.virtualKeyCode)) continue;
     const TranslatedKey translated =
         TranslateKey(key.character, key.scanCode, key.virtualKeyCode, key.modifiers);
     result = KeyEvent{true, translated.scanCode, translated.character};
-    break;
+  }
+}
+
+}  // namespace
+
+KeyEvent PollKey() {
+  EnsureReady();
+  KeyEvent result;
+  // A chunk at a time, its keys taken before the next, so the key queue never fills
+  // with pasted text and a key typed behind a paste always finds room. Inside a paste
+  // the poll reads on (up to kPasteReadLimit) while anything is waiting.
+  std::size_t total = 0;
+  while (total < (layer.decoder.inPaste ? kPasteReadLimit : kReadLimit)) {
+    const std::size_t n = ReadWaiting(kReadChunk);
+    TakeFirstPress(result);
+    total += n;
+    // A cell console's records come a chunk a poll, pasted or not.
+    if (n < kReadChunk || layer.cells != nullptr) break;
   }
   // The rest of what was read is dropped; bytes that arrive from now on are the next
   // poll's, so a key pressed while the game draws is never lost. A sequence still

@@ -50,6 +50,11 @@ struct SpeechLine {
 // bytes cannot hold up a frame.
 inline constexpr std::size_t kReadChunk = 256;
 inline constexpr std::size_t kReadLimit = 4096;
+// Pasted text is no key press, so a poll inside a paste goes on reading and dropping
+// it up to this much: a 10 MB paste is gone in a few frames, not thousands, and the
+// key typed after it acts at once. Bounded, so an endless flood still cannot hold a
+// frame for ever.
+inline constexpr std::size_t kPasteReadLimit = std::size_t{1} << 20;
 
 // The layer's own state apart from consoleState, with its values at process start:
 // a fresh layer is one assignment of a fresh Layer.

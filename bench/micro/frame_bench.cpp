@@ -1,12 +1,14 @@
 // Micro-benchmarks: the cost of one frame of each screen (the game's own loop
 // composes it, the renderer diffs it against what was sent and encodes the change),
-// and of the key decoder per input byte. Each frame benchmark runs the real screen
+// of the key decoder per input byte, and the read time of a 10 MB paste on the battle
+// screen and at the name prompt. Each frame benchmark runs the real screen
 // loop on a terminal that counts bytes and lets no time pass; every visible pause (a
 // frame's end) is one benchmark iteration.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -216,6 +218,83 @@ void BM_KeyDecoder(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KeyDecoder);
+
+// A paste of 10 MB, as a player dropping a file into the window sends it, then the
+// key typed after it. Nothing is waited for: the clock moves on by each pause, so
+// the virtual milliseconds are the frames the game spent reading it, and the
+// benchmark's own time is the CPU it took.
+class PasteTerminal final : public console::Terminal {
+ public:
+  explicit PasteTerminal(const std::string& input) : input_(input) {}
+  std::size_t Read(unsigned char* buffer, std::size_t max) override {
+    const std::size_t n = std::min(max, input_.size() - at_);
+    std::memcpy(buffer, input_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  bool WaitInput(std::uint32_t ms) override {
+    clock += ms;
+    return at_ < input_.size();
+  }
+  bool Sleep(std::uint32_t ms) override {
+    if (at_ == input_.size()) throw Done{};  // all of it read, the key too
+    clock += ms;
+    return true;
+  }
+  std::uint64_t NowMs() override { return clock; }
+  console::WindowSize Size() override { return {120, 30}; }
+  bool TakeRepaint() override { return false; }
+  void SetExitRow(std::uint16_t) override {}
+  void Write(const char*, std::size_t) override {}
+  [[noreturn]] void Exit(int) override { throw Done{}; }
+
+  std::uint64_t clock = 0;
+
+ private:
+  const std::string& input_;
+  std::size_t at_ = 0;
+};
+
+std::string PasteFlood(const char* after) {
+  constexpr std::size_t kPasteBytes = 10u << 20;
+  std::string input = "\x1b[200~";
+  while (input.size() < kPasteBytes) input += "Pasted words, line after line.\r\n";
+  return input + "\x1b[201~" + after;
+}
+
+// range(0): 0 on the battle screen (a poll a frame), 1 at the name prompt (ReadLine).
+void BM_PasteFlood(benchmark::State& state) {
+  const bool namePrompt = state.range(0) != 0;
+  const std::string input = PasteFlood(namePrompt ? "\r" : "z");
+  std::uint64_t virtualMs = 0;
+  for (auto _ : state) {
+    PasteTerminal terminal(input);
+    FreshGame(&terminal, false);
+    console::ClearScreen();
+    state::ClearFrame();
+    try {
+      if (namePrompt) {
+        char name[16] = {};
+        console::ReadLine(name, 12);
+      } else {
+        state::encounters.enemyIndex = 0;
+        battle::RunBattle();
+      }
+    } catch (const Done&) {
+    }
+    virtualMs += terminal.clock;
+    console::testing::ResetConsole(nullptr);
+  }
+  // The paste's read time is this plus the benchmark's own (CPU) time.
+  state.counters["frames_ms"] =
+      benchmark::Counter(static_cast<double>(virtualMs), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PasteFlood)
+    ->ArgName("name_prompt")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

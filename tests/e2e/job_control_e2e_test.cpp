@@ -46,13 +46,19 @@ void StartAndSuspend(PtySession& shell, const struct termios& atPrompt) {
   ASSERT_TRUE(shell.WaitFor([&] { return e2e::SameModes(shell.Modes(), atPrompt); }, 1s));
 }
 
-// Whether the process runs or is stopped: not yet ended (nor a zombie left to reap).
-bool Lives(pid_t pid) {
+// The process's state letter in /proc (R, S, T for stopped, Z), or 0 when it is gone.
+char State(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return false;
+  if (!std::getline(stat, line)) return 0;
   const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '\0';
+}
+
+// Whether the process runs or is stopped: not yet ended (nor a zombie left to reap).
+bool Lives(pid_t pid) {
+  const char state = State(pid);
+  return state != 0 && state != 'Z';
 }
 
 struct Ending {
@@ -144,6 +150,22 @@ TEST(Resume, ArrowTypedWithFgMovesTheTitlesArrow) {
   EXPECT_TRUE(shell.WaitFor([&] { return e2e::SameModes(shell.Modes(), atPrompt); }, 2s));
   shell.Send("exit\r");
   EXPECT_TRUE(shell.WaitExit(2s).exited);
+}
+
+// Held by a stop from outside (kill -STOP, no shell taking the terminal), the game
+// finds the arrow typed meanwhile waiting when it is continued, and reads it as a key.
+TEST(Resume, ArrowTypedWhileHeldByAStopIsRead) {
+  PtySession game(MORVEL_BINARY);
+  ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
+  ASSERT_TRUE(game.WaitFor([&] { return IsRaw(game.Modes()); }, 1s));
+
+  game.Signal(SIGSTOP);
+  ASSERT_TRUE(game.WaitFor([&] { return State(game.Pid()) == 'T'; }, 1s));
+  game.Send("\x1b[B");
+  game.Signal(SIGCONT);
+  EXPECT_TRUE(game.WaitForText(4, 13, kExitChosen, 3s)) << game.Screen();
+  game.Send("z");
+  EXPECT_TRUE(game.WaitExit(2s).exited);
 }
 
 // The command, its Enter and the title's Z typed in one go: the Z waits in the

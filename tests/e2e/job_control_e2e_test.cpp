@@ -168,6 +168,41 @@ TEST(Resume, ArrowTypedWhileHeldByAStopIsRead) {
   EXPECT_TRUE(game.WaitExit(2s).exited);
 }
 
+// Answers to the start-up questions that reach the terminal while a stop holds the
+// game wait there unread, and the questions are asked again on the continue: both sets
+// are read as answers, none of their bytes as keys of the name typed after them.
+TEST(Resume, AnswersWaitingThroughAStopAreNoKeys) {
+  e2e::SessionOptions options;
+  options.answers = true;
+  options.answerDelay = 300ms;
+  PtySession game(MORVEL_BINARY, options);
+  ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
+
+  game.Signal(SIGSTOP);
+  ASSERT_TRUE(game.WaitFor([&] { return State(game.Pid()) == 'T'; }, 1s));
+  ASSERT_TRUE(game.WaitFor([&] { return !game.AnswersHeld(); }, 2s));
+  game.Signal(SIGCONT);
+  ASSERT_TRUE(game.WaitFor([&] { return game.Text(4, 1, 32) == kTitleTop; }, 2s));
+
+  game.Send("z");
+  ASSERT_TRUE(game.WaitForText(0, 2, kNamePrompt, 3s)) << game.Screen();
+  game.Send("ab");
+  EXPECT_TRUE(
+      game.WaitFor([&] { return game.ScreenContains(std::string(kNamePrompt) + "ab"); }, 2s))
+      << game.Screen();
+  // The second asking's answers come 300 ms after the continue: the name stays as typed.
+  EXPECT_TRUE(game.WaitFor([&] { return !game.AnswersHeld(); }, 2s));
+  game.Send("c");
+  EXPECT_TRUE(game.WaitFor(
+      [&] {
+        return game.Text(0, 2, 24) == std::string(kNamePrompt) + "abc " && game.CursorVisible();
+      },
+      2s))
+      << game.Screen();
+  game.Send("\x03");
+  EXPECT_TRUE(game.WaitExit(2s).KilledBy(SIGINT));
+}
+
 // The command, its Enter and the title's Z typed in one go: the Z waits in the
 // terminal while the game starts, and starts a new game.
 TEST(Start, TypeAheadReachesTheGame) {

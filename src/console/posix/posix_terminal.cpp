@@ -396,7 +396,9 @@ void PosixTerminal::WaitForForeground() const {
 }
 
 // Raw input for the whole run: no echo, no line editing, no Ctrl+S freeze, but
-// Ctrl+C, Ctrl+\ and Ctrl+Z still signal through the user's own stty settings.
+// Ctrl+C, Ctrl+\ and Ctrl+Z still signal through the user's own stty settings. Set
+// at once, without dropping unread input: what the player typed with the command
+// that started or resumed the game (`fg` and an arrow in one go) is the game's keys.
 bool PosixTerminal::EnterRawMode() const {
   struct termios raw = savedModes;
   cfmakeraw(&raw);
@@ -404,7 +406,7 @@ bool PosixTerminal::EnterRawMode() const {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  SetModes(raw, TCSAFLUSH);
+  SetModes(raw, TCSANOW);
   // tcsetattr reports success when any change applied: check them all took.
   struct termios now;
   if (tcgetattr(in_, &now) != 0) return false;
@@ -490,6 +492,7 @@ bool PosixTerminal::HandleSignal(int signo) {
     case SIGCONT:
       // Stopped by someone else (kill -STOP): the shell may have reset the modes
       // and drawn over the picture meanwhile, and left the game's screen or not.
+      AwaitForeground();
       Retake(kReenterGameScreen.data(), TextSize(kReenterGameScreen));
       return true;
     case SIGWINCH:
@@ -516,7 +519,9 @@ void PosixTerminal::Retake(const char* enter, std::size_t size) {
   if (!EnterRawMode()) Gone();
   SendWhole(enter, size, false);
   // The answers stay true of the same terminal; only questions still open are asked
-  // again, as raw mode threw away whatever of their answers was not read yet.
+  // again. Answers to the first asking may still wait unread behind the keys typed
+  // meanwhile (raw mode keeps what the terminal holds): they are read as answers by
+  // their form wherever they come, and the first of each kind is the one kept.
   if (AwaitsAnswers()) SendWhole(kQuestions.data(), TextSize(kQuestions), false);
   if (cursorColour_.set[0] != '\0') SendWhole(cursorColour_.set, strlen(cursorColour_.set), false);
   ++retakes_;
@@ -539,9 +544,43 @@ void PosixTerminal::Suspend() {
   ActAsDefault(SIGTSTP);
   // Continued (or the stop was discarded because no shell can continue us).
   RetakeSignal(SIGTSTP, !outputBlocks);
+  AwaitForeground();
   if (tcgetattr(in_, &savedModes) != 0) Gone();
   terminalTaken.store(true);
   Retake(kEnterGameScreen.data(), TextSize(kEnterGameScreen));
+}
+
+// Before the game takes the terminal again after a stop. A kill that came during the
+// stop arrives with the shell's continue (`kill %1` sends both): it is acted on first,
+// so a stopped game ends where it is, in the background. A job continued in the
+// background (`bg`, a continue from elsewhere) must not touch the terminal, whose
+// modes and screen are the shell's: it stops again, as any background job that
+// touches its terminal is stopped, until a continue finds it in the foreground. Where
+// that stop would be discarded (no shell is left to continue the game), it waits for
+// the next signal instead.
+void PosixTerminal::AwaitForeground() {
+  for (;;) {
+    if (const int ending = EndingSignal(); ending != 0) {
+      GiveBack(true);
+      DieBy(ending);
+    }
+    const pid_t foreground = tcgetpgrp(in_);
+    if (foreground < 0) Gone();
+    if (foreground == getpgrp()) return;
+    kill(0, SIGTTOU);
+    if (EndingSignal() != 0 || tcgetpgrp(in_) == getpgrp()) continue;
+    // Only a hang-up is looked for on the terminal: its input is the shell's now.
+    struct pollfd terminal {
+      in_, 0, 0
+    };
+    bool signalled = false;
+    const int ready = PollBesideSignals(terminal, -1, signalled);
+    if (ready > 0 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) Gone();
+    // What came is a continue, a resize or another stop: the loop looks at the
+    // foreground again, and the retake reads the size anew.
+    while (signalled && EndingSignal() == 0 && TakeSignal() != 0) {
+    }
+  }
 }
 
 // The terminal went away: no more drawing, the modes set back where a terminal is

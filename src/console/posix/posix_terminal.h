@@ -80,6 +80,7 @@ class PosixTerminal final : public Terminal {
   void WriteCursorColour();
   void TakeCursorColour();
   void Suspend();
+  void AwaitForeground();
   [[noreturn]] void Gone();
 
   int in_;   // the terminal's input, as given

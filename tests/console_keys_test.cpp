@@ -42,6 +42,16 @@ std::vector<KeyRecord> Decode(Decoding& decoding, const std::string& bytes, std:
   return keys;
 }
 
+// `bytes` fed in two reads, split before byte `split`, the second 10 ms later; the
+// keys of both.
+std::vector<KeyRecord> DecodeSplit(Decoding& decoding, const std::string& bytes,
+                                   std::size_t split) {
+  std::vector<KeyRecord> keys = Decode(decoding, bytes.substr(0, split), 0);
+  const std::vector<KeyRecord> rest = Decode(decoding, bytes.substr(split), 10);
+  keys.insert(keys.end(), rest.begin(), rest.end());
+  return keys;
+}
+
 void Expire(Decoding& decoding, std::uint64_t now) {
   console::ExpireTail(decoding.decoder, decoding.keys, now);
 }
@@ -188,9 +198,7 @@ TEST(KeyDecoder, DecodesEachSequenceWholeAndSplitAtEveryByte) {
     for (std::size_t split = 0; split < row.bytes.size(); ++split) {
       SCOPED_TRACE(std::string(row.name) + " split at " + std::to_string(split));
       Decoding decoding;
-      std::vector<KeyRecord> keys = Decode(decoding, row.bytes.substr(0, split), 0);
-      const std::vector<KeyRecord> rest = Decode(decoding, row.bytes.substr(split), 10);
-      keys.insert(keys.end(), rest.begin(), rest.end());
+      const std::vector<KeyRecord> keys = DecodeSplit(decoding, row.bytes, split);
       // ESC ESC leaves the second ESC waiting: a new start, not yet a key.
       EXPECT_EQ(console::HasTail(decoding.decoder), row.bytes == "\x1b\x1b");
       ASSERT_EQ(keys.size(), 1u);
@@ -251,9 +259,7 @@ TEST(KeyDecoder, DropsTerminalReportsWholeAndSplitAtEveryByte) {
     for (std::size_t split = 0; split < bytes.size(); ++split) {
       SCOPED_TRACE(std::string(name) + " split at " + std::to_string(split));
       Decoding decoding;
-      std::vector<KeyRecord> keys = Decode(decoding, bytes.substr(0, split), 0);
-      const std::vector<KeyRecord> rest = Decode(decoding, bytes.substr(split), 10);
-      keys.insert(keys.end(), rest.begin(), rest.end());
+      const std::vector<KeyRecord> keys = DecodeSplit(decoding, bytes, split);
       EXPECT_FALSE(console::HasTail(decoding.decoder));
       ASSERT_EQ(keys.size(), 1u);
       EXPECT_EQ(keys[0].character, 'z');
@@ -287,9 +293,7 @@ TEST(KeyDecoder, TypedCharactersStayCharactersAroundEightBitControls) {
     for (std::size_t split = 0; split < row.bytes.size(); ++split) {
       SCOPED_TRACE(std::string(row.name) + " split at " + std::to_string(split));
       Decoding decoding;
-      std::vector<KeyRecord> keys = Decode(decoding, row.bytes.substr(0, split), 0);
-      const std::vector<KeyRecord> rest = Decode(decoding, row.bytes.substr(split), 10);
-      keys.insert(keys.end(), rest.begin(), rest.end());
+      const std::vector<KeyRecord> keys = DecodeSplit(decoding, row.bytes, split);
       std::string typed;
       for (const KeyRecord& key : keys) typed += static_cast<char>(key.character);
       EXPECT_EQ(typed, row.typed);

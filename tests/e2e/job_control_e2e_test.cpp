@@ -9,15 +9,16 @@
 #include <string>
 
 #include "harness/pty_session.h"
+#include "harness/route.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using e2e::PtySession;
 
-constexpr const char* kTitleTop = "--------------------------------";
+using e2e::route::kNamePrompt;
+using e2e::route::kTitleEdge;
 constexpr const char* kExitChosen = "      ->  --EX IT--";
-constexpr const char* kNamePrompt = "(within 8 letters) :";
 
 bool IsRaw(const struct termios& modes) {
   return (modes.c_lflag & (ICANON | ECHO)) == 0 && (modes.c_lflag & ISIG) != 0;
@@ -39,7 +40,7 @@ std::string Command() {
 // back, in the modes it had.
 void StartAndSuspend(PtySession& shell, const struct termios& atPrompt) {
   shell.Send("set -b; " + Command() + "\r");
-  ASSERT_TRUE(shell.WaitForText(4, 1, kTitleTop, 5s)) << shell.Screen();
+  ASSERT_TRUE(shell.WaitForText(4, 1, kTitleEdge, 5s)) << shell.Screen();
   ASSERT_TRUE(shell.WaitFor([&] { return IsRaw(shell.Modes()); }, 1s));
   shell.Send("\x1a");
   ASSERT_TRUE(shell.WaitForTextAnywhere("Stopped", 2s)) << shell.Screen();
@@ -128,7 +129,7 @@ TEST(Resume, BgLeavesTheTerminalToTheShellUntilFg) {
   shell.Send("fg\r");
   EXPECT_TRUE(shell.WaitFor([&] { return IsRaw(shell.Modes()); }, 2s));
   EXPECT_TRUE(shell.WaitFor(
-      [&] { return shell.Text(4, 1, 32) == kTitleTop && !shell.ScreenContains("Stopped"); }, 2s))
+      [&] { return shell.Text(4, 1, 32) == kTitleEdge && !shell.ScreenContains("Stopped"); }, 2s))
       << shell.Screen();
   shell.Send("\x03");
   EXPECT_TRUE(shell.WaitFor([&] { return e2e::SameModes(shell.Modes(), atPrompt); }, 1s));
@@ -156,7 +157,7 @@ TEST(Resume, ArrowTypedWithFgMovesTheTitlesArrow) {
 // finds the arrow typed meanwhile waiting when it is continued, and reads it as a key.
 TEST(Resume, ArrowTypedWhileHeldByAStopIsRead) {
   PtySession game(MORVEL_BINARY);
-  ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
+  ASSERT_TRUE(game.WaitForText(4, 1, kTitleEdge, 5s)) << game.Screen();
   ASSERT_TRUE(game.WaitFor([&] { return IsRaw(game.Modes()); }, 1s));
 
   game.Signal(SIGSTOP);
@@ -176,13 +177,13 @@ TEST(Resume, AnswersWaitingThroughAStopAreNoKeys) {
   options.answers = true;
   options.answerDelay = 300ms;
   PtySession game(MORVEL_BINARY, options);
-  ASSERT_TRUE(game.WaitForText(4, 1, kTitleTop, 5s)) << game.Screen();
+  ASSERT_TRUE(game.WaitForText(4, 1, kTitleEdge, 5s)) << game.Screen();
 
   game.Signal(SIGSTOP);
   ASSERT_TRUE(game.WaitFor([&] { return State(game.Pid()) == 'T'; }, 1s));
   ASSERT_TRUE(game.WaitFor([&] { return !game.AnswersHeld(); }, 2s));
   game.Signal(SIGCONT);
-  ASSERT_TRUE(game.WaitFor([&] { return game.Text(4, 1, 32) == kTitleTop; }, 2s));
+  ASSERT_TRUE(game.WaitFor([&] { return game.Text(4, 1, 32) == kTitleEdge; }, 2s));
 
   game.Send("z");
   ASSERT_TRUE(game.WaitForText(0, 2, kNamePrompt, 3s)) << game.Screen();

@@ -25,6 +25,7 @@ inline constexpr std::string_view kRight = "\x1b[C";
 inline constexpr std::string_view kLeft = "\x1b[D";
 inline constexpr std::string_view kZ = "z";
 
+inline constexpr const char* kNamePrompt = "(within 8 letters) :";  // row 2, column 0
 inline constexpr const char* kName = "Kim";
 inline constexpr const char* kStatsFirst = "      Lv: 1     Atk: 15     Def: 3";
 inline constexpr const char* kStatsSecond = "     Exp: 0     To Level up: 5";

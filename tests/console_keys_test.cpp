@@ -707,16 +707,18 @@ TEST_F(ConsoleKeysTest, APollDrainsAPasteAndLetsTheKeyBehindItThrough) {
   EXPECT_LT(terminal().pending.size(), 2 * console::kPasteReadLimit - console::kReadLimit);
 }
 
-// A message waiting for its key: a resize shows the notice at once, not at the key.
+// A message waiting for its key: a resize shows the notice at once, not at the key
+// (which, under the notice, could not act: it comes once the window has grown).
 TEST_F(ConsoleKeysTest, AResizeWhileWaitingForAKeyShowsWithoutAKey) {
   console::WriteText("You cause 5 damage to the enemy.  > z <");
-  Script({"", "", "q"});
+  Script({"", "", "", "q"});
   int sleeps = 0;
   bool noticeBeforeTheKey = false;
   terminal().onSleep = [&](std::uint32_t) {
     if (++sleeps == 1) terminal().Resize(60, 15);
     if (sleeps == 3) {
       noticeBeforeTheKey = terminal().output.find("needs a terminal") != std::string::npos;
+      terminal().Resize(120, 30);
     }
   };
   EXPECT_EQ(console::WaitKey().character, 'q');

@@ -80,6 +80,46 @@ void FollowWindow() {
   ForgetConsole(layer.presenter);
 }
 
+bool KeysUnseen() {
+  FollowWindow();
+  return layer.noticeShown || WindowTooSmall(layer.window);
+}
+
+void DropUnseenKeys() {
+  DropKeys(layer.keys);
+  if (layer.decoder.inPaste) layer.unseenPaste = true;
+}
+
+bool TakeSeenKey(KeyRecord& key) {
+  while (TakeKey(layer.keys, key)) {
+    if (key.pasted && layer.unseenPaste) continue;
+    layer.unseenPaste = false;
+    return true;
+  }
+  if (!layer.decoder.inPaste) layer.unseenPaste = false;
+  return false;
+}
+
+namespace {
+
+// The picture is about to come back after the notice: what is waiting was typed while
+// the player saw none of the game, up to a paste's worth, and goes before the player
+// can look.
+void TakeKeysTypedUnderNotice() {
+  const bool tooSmall = WindowTooSmall(layer.window);
+  if (layer.noticeShown && !tooSmall) {
+    for (std::size_t total = 0; total < kPasteReadLimit;) {
+      const std::size_t n = ReadWaiting(kReadChunk);
+      DropUnseenKeys();
+      if (n == 0) break;
+      total += n;
+    }
+  }
+  layer.noticeShown = tooSmall;
+}
+
+}  // namespace
+
 void Show() {
   if (layer.cells != nullptr) {
     PresentCells(layer.presenter, layer.screen, *layer.cells, layer.window);
@@ -100,6 +140,7 @@ void Present() {
     ReadWaiting();
   }
   FollowWindow();
+  TakeKeysTypedUnderNotice();
   SayNotice();
   if (SpeechLineShown()) {
     PresentSpeech();
@@ -232,7 +273,7 @@ namespace {
 // the rest are dropped.
 void TakeFirstPress(KeyEvent& result) {
   KeyRecord key;
-  while (TakeKey(layer.keys, key)) {
+  while (TakeSeenKey(key)) {
     // Pasted text is no key press: a paste in the middle of a battle must not act.
     if (result.hasKey || key.pasted || IsModifierOnly(key.virtualKeyCode)) continue;
     const TranslatedKey translated =
@@ -261,6 +302,11 @@ KeyEvent PollKey() {
   // poll's, so a key pressed while the game draws is never lost. A sequence still
   // incomplete stays in the decoder: bytes that come later finish it.
   DropKeys(layer.keys);
+  // Looked at after the reads, which on a terminal act on a resize that came meanwhile.
+  if (KeysUnseen()) {
+    DropUnseenKeys();
+    return KeyEvent{};
+  }
   return result;
 }
 

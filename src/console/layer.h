@@ -94,6 +94,12 @@ struct Layer {
   bool readingLine = false;
   // The first picture looked for the terminal's answers already waiting (Present).
   bool lookedForAnswers = false;
+  // The small-window notice stood in for the picture at the last look (Present): a key
+  // read before the picture is back was pressed unseen.
+  bool noticeShown = false;
+  // A paste begun under the notice: its text is dropped to its end, however many reads
+  // it takes, so none of it reaches a line typed after the picture is back.
+  bool unseenPaste = false;
 };
 extern constinit Layer layer;
 
@@ -112,6 +118,19 @@ void FollowWindow();
 
 // One flush of the model to the player, by whichever route the host takes.
 void Show();
+
+// While the small-window notice shows the player sees no game, so no key acts: the
+// keys read then are dropped, not kept for later. True when the notice is up, or the
+// window, at the host's latest size (taken now), has just become too small for the
+// game.
+bool KeysUnseen();
+
+// Drops the keys read while the player could not see the game; a paste still coming
+// is dropped to its end.
+void DropUnseenKeys();
+
+// The next key in the layer's queue, less the rest of a paste begun under the notice.
+bool TakeSeenKey(KeyRecord& key);
 
 // Reads what is waiting, at most `limit` bytes (a cell console's keys: at most one
 // chunk's worth of records), into the layer's key queue; returns the count.

@@ -68,8 +68,11 @@ bool ReadTypedLine(TypedLine& line) {
     const std::size_t got = ReadWaiting(kReadChunk);
     // Input was reported and none came: end of input, nothing more will be typed.
     if (waited && got == 0 && !HasKey(layer.keys)) return false;
+    // Typed under the small-window notice, a key edits nothing and no Enter ends the
+    // line: the player sees neither the prompt nor the line.
+    if (KeysUnseen()) DropUnseenKeys();
     KeyRecord key;
-    while (TakeKey(layer.keys, key)) {
+    while (TakeSeenKey(key)) {
       if (EditLine(line, key)) return true;
     }
     if (got > 0) {

@@ -109,10 +109,12 @@ void WalkIntoFirstBattle(PtySession& game) {
 
 // A message waits for any key; meanwhile a resize, a stop from outside and a Ctrl+Z
 // that cannot stop (the game leads its own session here) each bring the right picture
-// back without a key. The key then still answers the message (the caller checks).
+// back without a key, and a key under the small-window notice answers nothing. The key
+// then still answers the message (the caller checks).
 void RepaintWhileTheMessageWaits(PtySession& game, const char* message) {
   game.Resize(60, 15);
   EXPECT_TRUE(game.WaitForTextAnywhere("needs a terminal", 100ms)) << game.Screen();
+  EXPECT_TRUE(game.SendAndAwaitRead("z"));
   game.Resize(120, 30);
   EXPECT_TRUE(game.WaitFor(
       [&] { return game.Text(0, 11, 39) == message && game.Text(11, 2, 5) == "Slime"; }, 100ms))

@@ -83,6 +83,8 @@ TEST(Resize, TooSmallShowsTheNoticeAndLargeEnoughThePictureAgain) {
   EXPECT_TRUE(game.WaitForText(0, 0, "morvel needs a terminal of at least 78 x 18", 1s))
       << game.Screen();
   EXPECT_FALSE(game.ScreenContains("---")) << "a garbled picture beside the notice";
+  // A Z under the notice starts no game.
+  EXPECT_TRUE(game.SendAndAwaitRead("z"));
 
   game.Resize(120, 30);
   EXPECT_TRUE(game.WaitFor(

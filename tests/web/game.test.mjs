@@ -160,6 +160,8 @@ describe("the game's page in a browser", () => {
     });
     await page.setViewport({ width: 400, height: 300 });
     await expectScreen(game, (s) => s.contains("needs a terminal"), "the notice");
+    // A Z under the notice, read by the game, starts nothing: the title comes back.
+    await game.press("z");
     await page.setViewport(WINDOW);
     const title = await expectScreen(game, (s) => s.columns === COLUMNS && s.contains("--START--"),
                                      "the title after the resize");

@@ -26,8 +26,8 @@ set(ENV{SOURCE_DATE_EPOCH} ${MORVEL_SOURCE_DATE_EPOCH})
 # Nothing of where the tree lies: the shipped builds name their sources by their paths
 # in the tree (in assertions' messages and in debug information alike).
 add_compile_options(
-  "$<$<CONFIG:Release,MinSizeRel,RelWithDebInfo>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
-  "$<$<CONFIG:Release,MinSizeRel,RelWithDebInfo>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
+  "$<$<CONFIG:Release,MinSizeRel,RelWithDebInfo>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
+  "$<$<CONFIG:Release,MinSizeRel,RelWithDebInfo>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=.>")
 
 # Windows: the linker writes no time into morvel.exe's header (a flag of every link
 # rather than of the toolchain file, so that a build folder configured before it gets

@@ -8,8 +8,8 @@ include(GNUInstallDirs)
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
 
-# cpack reads the build's one time for the times of the archives' members, and writes
-# the zip's DOS times in the local time zone: both set for whoever runs cpack.
+# cpack reads the build's one time for the times of the archives' members, set for
+# whoever runs cpack in this folder.
 configure_file(${packaging_dir}/cpack-times.cmake.in ${generated_dir}/cpack-times.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${generated_dir}/cpack-times.cmake)
 

@@ -7,7 +7,6 @@ if(CPACK_MORVEL_ZIP STREQUAL "" OR CPACK_MORVEL_ZIP MATCHES "-NOTFOUND$")
   message(FATAL_ERROR "The Windows zip needs Info-ZIP's zip: apt-get install zip")
 endif()
 get_filename_component(staging ${CPACK_TEMPORARY_DIRECTORY} DIRECTORY)
-get_filename_component(folder ${CPACK_TEMPORARY_DIRECTORY} NAME)
 file(GLOB_RECURSE entries RELATIVE ${staging} ${CPACK_TEMPORARY_DIRECTORY}/*)
 list(SORT entries)
 execute_process(COMMAND touch -h -d @$ENV{SOURCE_DATE_EPOCH} ${entries}

@@ -11,6 +11,8 @@
 #   bench-web        the page's budgets in headless Chromium
 #   install          installs the game under PREFIX; `uninstall` removes it again
 #   package          the Debian package and the Windows zip
+#   reproducible-check  builds the packages, the game and the page again elsewhere and
+#                    compares them byte for byte (make test runs it)
 #   screenshots      rewrites the README's pictures, docs/*.svg
 #   web-screenshot   rewrites the page's picture, docs/web.png
 .PHONY: play build test test-deps format format-check fuzz windows
@@ -24,9 +26,10 @@ build:
 
 # The Windows console game, cross-built: build/windows/morvel.exe, statically linked
 # (needs the mingw-w64 compilers that `make test-deps` installs).
+WINDOWS_DIR ?= build/windows
 windows:
-	cmake --preset windows
-	cmake --build --preset windows
+	cmake --preset windows -B $(WINDOWS_DIR)
+	cmake --build $(WINDOWS_DIR)
 
 test: test-deps
 	cmake --preset debug
@@ -35,6 +38,7 @@ test: test-deps
 	$(MAKE) web
 	node --test tests/web/
 	$(MAKE) package-check
+	$(MAKE) reproducible-check
 
 test-deps:
 	./scripts/install-test-deps
@@ -66,7 +70,7 @@ fuzz: test-deps
 # `make uninstall` removes exactly the files listed by the last install.
 PREFIX ?= /usr/local
 RELEASE_DIR ?= build/release
-.PHONY: install uninstall package package-check screenshots
+.PHONY: install uninstall package package-check reproducible-check screenshots
 
 install:
 	cmake --preset release -B $(RELEASE_DIR)
@@ -87,22 +91,30 @@ uninstall:
 # package's paths (/usr/...); keep the list of the last real install for `make uninstall`.
 # `make package` also writes the Windows zip, build/windows/morvel-<version>-windows-x86_64.zip.
 # The .deb's maintainer is whoever builds it: DEBFULLNAME and DEBEMAIL, as for Debian's
-# own tools, else git's user.name and user.email (cmake/debian.cmake).
+# own tools, else git's user.name and user.email (cmake/debian.cmake). cpack runs under
+# umask 022, which gives the .deb's own members (its control and data archives) the
+# modes Debian's packages have whatever the builder's umask.
 package:
 	cmake --preset release -B $(RELEASE_DIR)
 	cmake --build $(RELEASE_DIR)
 	@cd "$(RELEASE_DIR)" && if [ -f install_manifest.txt ]; then \
 	  mv install_manifest.txt install_manifest.txt.keep; fi; \
-	cpack; status=$$?; rm -f install_manifest.txt; \
+	umask 022; cpack; status=$$?; rm -f install_manifest.txt; \
 	if [ -f install_manifest.txt.keep ]; then mv install_manifest.txt.keep install_manifest.txt; fi; \
 	exit $$status
 	$(MAKE) windows
-	cd build/windows && cpack
+	cd $(WINDOWS_DIR) && umask 022 && cpack
 
 # The packages as they ship (make test runs it): lintian on the .deb, its menu entry and
 # AppStream metadata through their validators, and the zip unzipped.
 package-check: test-deps package
-	./scripts/check-packages $(RELEASE_DIR) build/windows
+	./scripts/check-packages $(RELEASE_DIR) $(WINDOWS_DIR)
+
+# Reproducible builds: the .deb, the zip, morvel.exe, the game and the page of this
+# tree, built again in a clone at another path with another umask, time zone and build
+# folders, must come out byte for byte the same; diffoscope shows any difference.
+reproducible-check: test-deps package web
+	./scripts/check-reproducible $(RELEASE_DIR) $(WINDOWS_DIR) $(WEB_DIR)
 
 # The README's pictures: plays the release game in a pseudo-terminal and rewrites
 # docs/*.svg from what the terminal shows (needs the test dependencies for the harness).
@@ -128,11 +140,12 @@ bench:
 .PHONY: web bench-web
 export NODE_PATH ?= /usr/share/nodejs
 
+WEB_DIR ?= build/web
 web: node_modules/.package-lock.json
 	@command -v emcmake >/dev/null 2>&1 || \
 	  { echo "make web needs emscripten: apt-get install emscripten (make test-deps does)" >&2; exit 1; }
-	emcmake cmake --preset web
-	cmake --build --preset web
+	emcmake cmake --preset web -B $(WEB_DIR)
+	cmake --build $(WEB_DIR)
 
 node_modules/.package-lock.json: package.json package-lock.json
 	npm ci --ignore-scripts --no-audit --no-fund

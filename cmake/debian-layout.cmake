@@ -42,3 +42,13 @@ compress(${CPACK_MORVEL_DEBIAN_DIR}/changelog ${doc}/changelog.gz)
 file(REMOVE ${doc}/LICENSE)
 file(COPY_FILE ${CPACK_MORVEL_DEBIAN_DIR}/copyright ${doc}/copyright)
 file(CHMOD ${doc}/copyright PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# Every folder as Debian's packages have them, 0755, whatever the umask they were made
+# under (/usr/games above, for one).
+file(GLOB_RECURSE folders LIST_DIRECTORIES true ${root}/*)
+foreach(folder IN ITEMS ${root} LISTS folders)
+  if(IS_DIRECTORY ${folder})
+    file(CHMOD ${folder} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()

@@ -36,7 +36,8 @@ if(maintainer STREQUAL "")
   endif()
 endif()
 
-# The changelog names the maintainer in its entry; the copyright file carries LICENSE's
+# The changelog names the maintainer in its entry, dated with the build's one time
+# (cmake/reproducible.cmake) in the form dch writes; the copyright file carries LICENSE's
 # terms in Debian's machine-readable format (one space before each line, " ." for a
 # blank one).
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
@@ -56,6 +57,7 @@ foreach(line IN LISTS license_lines)
 endforeach()
 string(REGEX REPLACE "\n$" "" MORVEL_LICENSE_TEXT "${MORVEL_LICENSE_TEXT}")
 set(MORVEL_PACKAGE_MAINTAINER "${maintainer}")
+string(TIMESTAMP MORVEL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${packaging_dir}/changelog.in ${generated_dir}/debian/changelog @ONLY)
 configure_file(${packaging_dir}/copyright.in ${generated_dir}/debian/copyright @ONLY)
 

@@ -74,6 +74,18 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// The man page as installed: docs/morvel.6 with the build's date in its title line
+// (.TH NAME SECTION DATE ...), the fourth word.
+std::string InstalledManPage() {
+  std::string page = ReadFile(MORVEL_SOURCE_DIR "/docs/morvel.6");
+  std::size_t start = 0;
+  for (int word = 0; word < 3 && start != std::string::npos; ++word)
+    start = page.find(' ', start + 1);
+  if (start == std::string::npos) return page;
+  const std::size_t end = page.find_first_of(" \n", start + 1);
+  return page.replace(start + 1, end - start - 1, MORVEL_MAN_DATE);
+}
+
 TEST(ManPage, RendersWithoutWarnings) {
   const std::string page = Quote(MORVEL_SOURCE_DIR "/docs/morvel.6");
   for (const char* macros : {"-man", "-mandoc"}) {
@@ -126,7 +138,7 @@ TEST(Install, PutsTheGameItsDocsAndMenuEntryUnderThePrefixAndUninstallTakesThemB
   const fs::path manPage = prefix / "share" / "man" / "man6" / "morvel.6";
   ASSERT_TRUE(fs::is_regular_file(binary));
   EXPECT_NE(fs::status(binary).permissions() & fs::perms::owner_exec, fs::perms::none);
-  EXPECT_EQ(ReadFile(manPage), ReadFile(MORVEL_SOURCE_DIR "/docs/morvel.6"));
+  EXPECT_EQ(ReadFile(manPage), InstalledManPage());
   for (const SharedFile& file : kDataFiles) {
     EXPECT_EQ(ReadFile(prefix / file.installed),
               ReadFile(fs::path(MORVEL_SOURCE_DIR) / file.source))
@@ -215,8 +227,7 @@ TEST(Package, DebHoldsTheGameAsDebianLaysOutGamesAndNeedsOnlyTheRuntimesAndTermi
 
   const fs::path manPage = usr / "share" / "man" / "man6" / "morvel.6.gz";
   EXPECT_FALSE(fs::exists(usr / "share" / "man" / "man6" / "morvel.6"));
-  EXPECT_EQ(RunCommand("gzip -dc " + Quote(manPage.string())).output,
-            ReadFile(MORVEL_SOURCE_DIR "/docs/morvel.6"));
+  EXPECT_EQ(RunCommand("gzip -dc " + Quote(manPage.string())).output, InstalledManPage());
   // gzip -n: the header's flags name no file and its time is zero.
   const std::string header = ReadFile(manPage).substr(0, 8);
   EXPECT_EQ(header.size(), 8u);

@@ -133,7 +133,7 @@ void FollowsTheWindowsSize(console::CellConsole& game) {
   EXPECT_TRUE(WindowIs(screen, 60, 15)) << "the buffer is not the window's size";
   console::ForgetConsole(presenter);
   console::PresentCells(presenter, model, game, game.Size());
-  EXPECT_EQ(ActiveText(0, 0, 23), L"morvel needs a terminal");
+  EXPECT_EQ(ActiveText(0, 0, 21), L"morvel needs a window");
   // Fitting the buffer is no change of the window's: the picture stays.
   EXPECT_TRUE(game.Sleep(300));
   EXPECT_FALSE(game.TakeRepaint());
@@ -152,7 +152,7 @@ void FollowsTheWindowsSize(console::CellConsole& game) {
   console::ForgetConsole(presenter);
   console::PresentCells(presenter, model, game, game.Size());
   EXPECT_EQ(ActiveText(2, 1, 1), L"M");
-  EXPECT_NE(ActiveText(0, 0, 23), L"morvel needs a terminal");
+  EXPECT_NE(ActiveText(0, 0, 21), L"morvel needs a window");
   CloseHandle(screen);
 }
 

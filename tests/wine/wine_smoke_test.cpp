@@ -194,9 +194,10 @@ TEST(WindowsGameUnderWine, AWindowMadeSmallerGivesTheNoticeAndBackThePicture) {
                   "start /b " + game + " & " + window + " 60 15 --START-- & " + window +
                       " 120 30 needs & pause >nul"};
   PtySession shell(MORVEL_WINE64, options);
-  // The notice may be up for a moment only: its lines are looked for in what came.
+  // The notice may be up for a moment only: its lines are looked for in what came. The
+  // player has a console window here, and the notice says so.
   constexpr std::string_view kNotice =
-      "morvel needs a terminal of at least 78 x 18 (this one is\x1b[K\r\r\n60 x 15)";
+      "morvel needs a window of at least 78 x 18 (this one is\x1b[K\r\r\n60 x 15)";
   ASSERT_TRUE(shell.WaitFor([&] { return shell.Output().find(kNotice) != std::string::npos; },
                             kStartTimeout))
       << shell.Screen();
@@ -238,38 +239,42 @@ TEST(WindowsGameUnderWine, RedirectedInputIsRefusedWithHowToPlay) {
   EXPECT_EQ(game.Output().find("\x1b[?1049"), std::string::npos);
 }
 
-// The help describes the Windows game: no suspend, no manual page.
+// The help describes the Windows game: no suspend, no manual page. /? asks for it as
+// it does of Windows' own programs.
 TEST(WindowsGameUnderWine, HelpDescribesTheWindowsGame) {
-  e2e::SessionOptions options = UnderWine();
-  options.args.push_back("--help");
-  options.stdoutToPipe = true;
-  PtySession game(MORVEL_WINE64, options);
-  const e2e::ExitResult end = game.WaitExit(kStartTimeout);
-  ASSERT_TRUE(end.Exited(0)) << end.Describe();
-  EXPECT_EQ(game.PipedOut(),
-            "morvel: a small role-playing game for the Windows console.\r\n"
-            "\r\n"
-            "Usage: morvel [--screen-reader | --help | --version]\r\n"
-            "\r\n"
-            "  --screen-reader  for screen readers: the game's words on a line of their own\r\n"
-            "                   below the picture, the cursor after them\r\n"
-            "\r\n"
-            "Keys:\r\n"
-            "  title      Up, Down choose START or EXIT; Z confirms\r\n"
-            "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\r\n"
-            "  stories    Enter continues\r\n"
-            "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\r\n"
-            "  battle     arrow keys move the arrow between the four actions; Z acts\r\n"
-            "  status     S in places and in battle says where you are, your level, hit\r\n"
-            "             points and mana, and the experience the next level needs\r\n"
-            "  messages   one ending in \"> z <\" waits for any key\r\n"
-            "  anywhere   Ctrl+C or Ctrl+Break ends the game\r\n"
-            "Z is the key marked Z, whatever the keyboard's layout.\r\n"
-            "\r\n"
-            "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\r\n"
-            "it as: winpty morvel.exe\r\n"
-            "\r\n"
-            "See the README for the whole story.\r\n");
+  for (const char* asking : {"--help", "/?"}) {
+    SCOPED_TRACE(asking);
+    e2e::SessionOptions options = UnderWine();
+    options.args.push_back(asking);
+    options.stdoutToPipe = true;
+    PtySession game(MORVEL_WINE64, options);
+    const e2e::ExitResult end = game.WaitExit(kStartTimeout);
+    ASSERT_TRUE(end.Exited(0)) << end.Describe();
+    EXPECT_EQ(game.PipedOut(),
+              "morvel: a small role-playing game for the Windows console.\r\n"
+              "\r\n"
+              "Usage: morvel [--screen-reader | --help | --version]\r\n"
+              "\r\n"
+              "  --screen-reader  for screen readers: the game's words on a line of their own\r\n"
+              "                   below the picture, the cursor after them\r\n"
+              "\r\n"
+              "Keys:\r\n"
+              "  title      Up, Down choose START or EXIT; Z confirms\r\n"
+              "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\r\n"
+              "  stories    Enter continues\r\n"
+              "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\r\n"
+              "  battle     arrow keys move the arrow between the four actions; Z acts\r\n"
+              "  status     S in places and in battle says where you are, your level, hit\r\n"
+              "             points and mana, and the experience the next level needs\r\n"
+              "  messages   one ending in \"> z <\" waits for any key\r\n"
+              "  anywhere   Ctrl+C or Ctrl+Break ends the game\r\n"
+              "Z is the key marked Z, whatever the keyboard's layout.\r\n"
+              "\r\n"
+              "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\r\n"
+              "it as: winpty morvel.exe\r\n"
+              "\r\n"
+              "See the README for the whole story.\r\n");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,7 +26,7 @@ std::wstring Wide(const char* text) {
   return std::wstring(text, text + std::char_traits<char>::length(text));
 }
 
-TEST(GameResources, ExplorerShowsTheProductItsVersionAndCopyright) {
+TEST(GameVersionDetails, ExplorerShowsTheProductItsVersionAndCopyright) {
   const std::wstring game = GamePath();
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(game.c_str(), &ignored);
@@ -62,23 +63,48 @@ TEST(GameResources, ExplorerShowsTheProductItsVersionAndCopyright) {
   }
 }
 
-TEST(GameResources, TheIconHasEachSizeWindowsAsksFor) {
-  HMODULE game = LoadLibraryExW(GamePath().c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(game, nullptr);
-  HRSRC group = FindResourceW(game, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
-  ASSERT_NE(group, nullptr);
-  auto* directory = static_cast<BYTE*>(LockResource(LoadResource(game, group)));
+// morvel.exe loaded as data, as Explorer reads it, and its resources by number.
+class GameResources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_ = LoadLibraryExW(GamePath().c_str(), nullptr,
+                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(game_, nullptr);
+  }
+  void TearDown() override {
+    if (game_ != nullptr) FreeLibrary(game_);
+  }
+
+  // The resource's bytes, empty where there is none.
+  std::string_view Resource(int id, int type) const {
+    HRSRC found = FindResourceW(game_, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(type));
+    if (found == nullptr) return {};
+    return {static_cast<const char*>(LockResource(LoadResource(game_, found))),
+            SizeofResource(game_, found)};
+  }
+
+ private:
+  HMODULE game_ = nullptr;
+};
+
+constexpr int kIcon = 3;        // RT_ICON
+constexpr int kIconGroup = 14;  // RT_GROUP_ICON
+constexpr int kManifest = 24;   // RT_MANIFEST
+
+TEST_F(GameResources, TheIconHasEachSizeWindowsAsksFor) {
+  const std::string_view group = Resource(1, kIconGroup);
+  ASSERT_FALSE(group.empty());
+  auto* directory = reinterpret_cast<BYTE*>(const_cast<char*>(group.data()));
   for (int size : {16, 32, 48, 256}) {
     SCOPED_TRACE(size);
     // The image Windows picks for the size is one drawn at that size, not scaled.
     const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
     ASSERT_NE(id, 0);
-    HRSRC image = FindResourceW(game, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));  // RT_ICON
-    ASSERT_NE(image, nullptr);
-    HICON icon = CreateIconFromResourceEx(
-        static_cast<BYTE*>(LockResource(LoadResource(game, image))), SizeofResource(game, image),
-        TRUE, 0x00030000, 0, 0, LR_DEFAULTCOLOR);
+    const std::string_view image = Resource(id, kIcon);
+    ASSERT_FALSE(image.empty());
+    HICON icon = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(const_cast<char*>(image.data())),
+                                          static_cast<DWORD>(image.size()), TRUE, 0x00030000, 0, 0,
+                                          LR_DEFAULTCOLOR);
     ASSERT_NE(icon, nullptr);
     ICONINFO parts{};
     ASSERT_TRUE(GetIconInfo(icon, &parts));
@@ -90,22 +116,14 @@ TEST(GameResources, TheIconHasEachSizeWindowsAsksFor) {
     DeleteObject(parts.hbmMask);
     DestroyIcon(icon);
   }
-  FreeLibrary(game);
 }
 
-TEST(GameResources, TheManifestAsksForUtf8AndNamesWindows10And11) {
-  HMODULE game = LoadLibraryExW(GamePath().c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(game, nullptr);
-  HRSRC found = FindResourceW(game, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
-  ASSERT_NE(found, nullptr);
-  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(game, found))),
-                             SizeofResource(game, found));
+TEST_F(GameResources, TheManifestAsksForUtf8AndNamesWindows10And11) {
+  const std::string_view manifest = Resource(1, kManifest);
   EXPECT_NE(manifest.find(">UTF-8</activeCodePage>"), std::string::npos) << manifest;
   EXPECT_NE(manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
             std::string::npos)
       << manifest;
-  FreeLibrary(game);
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ build:
 	cmake --preset release
 	cmake --build --preset release
 
-# The Windows console game, cross-built: build/windows/morvel.exe, statically linked
-# (needs the mingw-w64 compilers that `make test-deps` installs).
+# The Windows console game, cross-built: build/windows/morvel.exe, statically linked,
+# its icon, details and manifest inside (needs the mingw-w64 compilers, rsvg-convert
+# and icotool, which `make test-deps` installs).
 WINDOWS_DIR ?= build/windows
 windows:
 	cmake --preset windows -B $(WINDOWS_DIR)

@@ -31,6 +31,14 @@ namespace {
 #define MORVEL_READ_MORE "See man morvel for the whole story.\n"
 #endif
 
+// Windows' own programs answer /? with their help, and a Windows player types it.
+bool AsksForHelp(const char* argument) {
+#if defined(_WIN32)
+  if (std::strcmp(argument, "/?") == 0) return true;
+#endif
+  return std::strcmp(argument, "--help") == 0;
+}
+
 // The command line and the keys of every screen are the same on every platform.
 constexpr char kUsage[] = MORVEL_FIRST_LINE
     "\n"
@@ -80,7 +88,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--screen-reader") == 0) {
       console::consoleState.screenReader = true;
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+    } else if (AsksForHelp(argv[i]) || std::strcmp(argv[i], "--version") == 0) {
       if (printing == nullptr) printing = argv[i];
     } else {
       std::fputs("morvel: unknown argument '", stderr);
@@ -90,7 +98,7 @@ int main(int argc, char** argv) {
     }
   }
   if (printing != nullptr) {
-    return PrintText(std::strcmp(printing, "--help") == 0 ? kUsage : "morvel " MORVEL_VERSION "\n");
+    return PrintText(AsksForHelp(printing) ? kUsage : "morvel " MORVEL_VERSION "\n");
   }
   console::RunGame(front::GameMain);
 }

@@ -15,6 +15,7 @@
 #include "console/keys/key_decoder.h"
 #include "console/keys/key_queue.h"
 #include "console/layer.h"
+#include "console/notice.h"
 #include "support/scripted_cell_console.h"
 #include "support/scripted_terminal.h"
 
@@ -100,7 +101,11 @@ TEST_F(CellConsoleTest, ANewSizeSendsAllAgainAndASmallWindowShowsTheNotice) {
   console::testing::FlushNow();
   ASSERT_EQ(cells.writes.size(), 15u);
   for (int row = 0; row < 15; ++row) EXPECT_EQ(cells.writes[row], (Write{0, row, 60}));
-  EXPECT_EQ(cells.Text(0, 0, 60), "morvel needs a terminal of at least 78 x 18 (this one is    ");
+  // "a window" in the Windows build: its first line is shorter, the break the same.
+  std::string first = std::string("morvel needs a ") + console::kNoticeShownIn +
+                      " of at least 78 x 18 (this one is";
+  first.resize(60, ' ');
+  EXPECT_EQ(cells.Text(0, 0, 60), first);
   EXPECT_EQ(cells.Text(0, 1, 9), "60 x 15) ");
   EXPECT_EQ(cells.grid[0][0].attribute, 0x07);
   EXPECT_FALSE(cells.cursorVisible);

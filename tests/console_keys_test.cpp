@@ -717,7 +717,7 @@ TEST_F(ConsoleKeysTest, AResizeWhileWaitingForAKeyShowsWithoutAKey) {
   terminal().onSleep = [&](std::uint32_t) {
     if (++sleeps == 1) terminal().Resize(60, 15);
     if (sleeps == 3) {
-      noticeBeforeTheKey = terminal().output.find("needs a terminal") != std::string::npos;
+      noticeBeforeTheKey = terminal().output.find("morvel needs a ") != std::string::npos;
       terminal().Resize(120, 30);
     }
   };

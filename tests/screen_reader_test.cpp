@@ -13,6 +13,7 @@
 #include "battle/victory.h"
 #include "console/console.h"
 #include "console/console_testing.h"
+#include "console/notice.h"
 #include "front/front.h"
 #include "state/game_state.h"
 #include "story/story.h"
@@ -265,10 +266,12 @@ TEST_F(ScreenReaderTest, TheSmallWindowNoticeIsSaidOnceForEachSize) {
   Play(front::RunTitleMenu, {"", ""});
   terminal().Resize(60, 15);
   Play(front::RunTitleMenu, {""});
+  const std::string needs =
+      std::string("morvel needs a ") + console::kNoticeShownIn + " of at least 78 x 18";
   const std::vector<std::string> expected = {
-      "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)",
-      "morvel needs a terminal of at least 78 x 18 (this one is 70 x 15)",
-      "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)",
+      needs + " (this one is 60 x 15)",
+      needs + " (this one is 70 x 15)",
+      needs + " (this one is 60 x 15)",
   };
   EXPECT_EQ(said, expected);
 }

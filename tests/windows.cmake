@@ -17,3 +17,11 @@ target_link_libraries(windows_console_test PRIVATE morvel_console_internal GTest
 # Changes the console window's size from outside the game, for the wine tests.
 add_executable(console_window windows/console_window.cpp)
 target_link_libraries(console_window PRIVATE morvel_warnings)
+
+# The program's resources as Windows reads them: morvel.exe is the one of this tree.
+add_executable(resources_test windows/resources_test.cpp)
+target_link_libraries(resources_test PRIVATE GTest::gtest_main version morvel_warnings)
+target_compile_definitions(resources_test PRIVATE MORVEL_VERSION="${PROJECT_VERSION}"
+                                                  MORVEL_COPYRIGHT="${MORVEL_COPYRIGHT}")
+add_dependencies(resources_test morvel)
+add_test(NAME resources_test COMMAND resources_test)

@@ -20,7 +20,9 @@ std::size_t NoticeText(WindowSize window, char* text) {
     add("\x01x\x01");
     out = AppendDecimal(out, static_cast<std::uint32_t>(rows));
   };
-  add("morvel needs a terminal of at least ");
+  add("morvel needs a ");
+  add(kNoticeShownIn);
+  add(" of at least ");
   size(kNoticeColumns, kNoticeRows);
   add(" (this one is ");
   size(window.columns, window.rows);

@@ -17,6 +17,14 @@ inline constexpr int kNoticeRows = 18;
 // it is drawn as a blank.
 inline constexpr char kKeepTogether = '\x01';
 
+// What the notice calls the place the game is shown in: on Windows the player has a
+// console window; a terminal everywhere else, the page's widget too.
+#if defined(_WIN32)
+inline constexpr char kNoticeShownIn[] = "window";
+#else
+inline constexpr char kNoticeShownIn[] = "terminal";
+#endif
+
 // Room for the notice's text, whatever the window's size.
 inline constexpr std::size_t kNoticeRoom = 96;
 
@@ -42,6 +50,7 @@ struct NoticeUp {
 };
 
 // "morvel needs a terminal of at least 78 x 18 (this one is 60 x 15)" into `text`
+// ("a window" on Windows, kNoticeShownIn)
 // (room for kNoticeRoom bytes); returns its length.
 std::size_t NoticeText(WindowSize window, char* text);
 

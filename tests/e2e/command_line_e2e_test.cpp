@@ -87,6 +87,13 @@ const Invocation kInvocations[] = {
      "morvel: unknown argument '-x' (see morvel --help)\n"},
     {"UnknownOption", {"-x"}, false, 2, "", "morvel: unknown argument '-x' (see morvel --help)\n"},
     {"UnknownWord", {"foo"}, false, 2, "", "morvel: unknown argument 'foo' (see morvel --help)\n"},
+    // Windows' way of asking for the help is the Windows game's alone.
+    {"WindowsHelpIsNoOptionHere",
+     {"/?"},
+     false,
+     2,
+     "",
+     "morvel: unknown argument '/?' (see morvel --help)\n"},
     // A wrong argument anywhere wins over --help: nothing is printed but the error.
     {"HelpAndUnknown",
      {"--help", "foo"},

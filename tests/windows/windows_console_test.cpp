@@ -133,7 +133,7 @@ void FollowsTheWindowsSize(console::CellConsole& game) {
   EXPECT_TRUE(WindowIs(screen, 60, 15)) << "the buffer is not the window's size";
   console::ForgetConsole(presenter);
   console::PresentCells(presenter, model, game, game.Size());
-  EXPECT_EQ(ActiveText(0, 0, 23), L"morvel needs a terminal");
+  EXPECT_EQ(ActiveText(0, 0, 21), L"morvel needs a window");
   // Fitting the buffer is no change of the window's: the picture stays.
   EXPECT_TRUE(game.Sleep(300));
   EXPECT_FALSE(game.TakeRepaint());
@@ -152,13 +152,14 @@ void FollowsTheWindowsSize(console::CellConsole& game) {
   console::ForgetConsole(presenter);
   console::PresentCells(presenter, model, game, game.Size());
   EXPECT_EQ(ActiveText(2, 1, 1), L"M");
-  EXPECT_NE(ActiveText(0, 0, 23), L"morvel needs a terminal");
+  EXPECT_NE(ActiveText(0, 0, 21), L"morvel needs a window");
   CloseHandle(screen);
 }
 
 // The switch to the host's alternate screen goes where virtual terminal output can be
-// enabled (wine's console takes it, as Windows 10's does), with the buffer's mode
-// as it was afterwards; where it cannot, nothing is sent.
+// enabled (wine's console accepts the mode, as Windows 10's does, though it prints
+// the sequence: see the test below), with the buffer's mode as it was afterwards;
+// where it cannot, nothing is sent.
 TEST(WindowsConsole, SwitchesTheHostsScreenWhereVirtualTerminalOutputCanBeEnabled) {
   HANDLE screen = OpenConsole(L"CONOUT$");
   ASSERT_NE(screen, INVALID_HANDLE_VALUE);
@@ -185,6 +186,45 @@ TEST(WindowsConsole, SwitchesTheHostsScreenWhereVirtualTerminalOutputCanBeEnable
   ASSERT_TRUE(GetFileSizeEx(file, &size));
   EXPECT_EQ(size.QuadPart, 0);
   CloseHandle(file);
+}
+
+COORD CursorOf(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(screen, &info);
+  return info.dwCursorPosition;
+}
+
+// wine's console takes the virtual terminal mode but prints the sequences as text, so
+// the switch is undone: the cells it printed over and the cursor are as they were.
+// Where the printed switch would not fit in the cursor's row (it would wrap, or
+// scroll the buffer), nothing is sent.
+TEST(WindowsConsole, EntersTheHostsScreenOnlyWhereTheConsoleCarriesTheSwitchOut) {
+  HANDLE screen = OpenConsole(L"CONOUT$");
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+  const SHORT row = info.dwCursorPosition.Y;
+  const std::wstring under = L"0123456789abcdefghij";
+  DWORD written = 0;
+  ASSERT_TRUE(SetConsoleCursorPosition(screen, COORD{0, row}));
+  ASSERT_TRUE(WriteConsoleW(screen, L"C:\\>", 4, &written, nullptr));
+  ASSERT_TRUE(
+      WriteConsoleW(screen, under.c_str(), static_cast<DWORD>(under.size()), &written, nullptr));
+  ASSERT_TRUE(SetConsoleCursorPosition(screen, COORD{4, row}));
+  EXPECT_FALSE(console::EnterHostScreen(screen)) << "wine's console prints the switch";
+  EXPECT_EQ(ActiveText(0, row, 24), L"C:\\>" + under);
+  EXPECT_EQ(CursorOf(screen).X, 4);
+  EXPECT_EQ(CursorOf(screen).Y, row);
+
+  const SHORT nearTheEnd = static_cast<SHORT>(info.dwSize.X - 10);
+  const std::wstring nextRow = ActiveText(0, row + 1, 16);
+  ASSERT_TRUE(SetConsoleCursorPosition(screen, COORD{nearTheEnd, row}));
+  EXPECT_FALSE(console::EnterHostScreen(screen));
+  EXPECT_EQ(ActiveText(nearTheEnd, row, 10), std::wstring(10, L' '));
+  EXPECT_EQ(ActiveText(0, row + 1, 16), nextRow);
+  EXPECT_EQ(CursorOf(screen).X, nearTheEnd);
+  SetConsoleCursorPosition(screen, COORD{0, static_cast<SHORT>(row + 1)});
+  CloseHandle(screen);
 }
 
 TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
@@ -300,7 +340,9 @@ TEST(WindowsConsole, TakesABufferOfItsOwnAndGivesTheConsoleBackAsItWas) {
   FollowsTheWindowsSize(game);
 
   console::RestoreProcessTerminal();
-  EXPECT_EQ(ActiveText(promptColumn, promptRow, 11), L"C:\\> morvel");
+  // Nothing of the switch wine's console printed is left after the prompt.
+  EXPECT_EQ(ActiveText(promptColumn, promptRow, 27), L"C:\\> morvel" + std::wstring(16, L' '));
+  EXPECT_EQ(CursorOf(user).X, promptColumn + 11);
   EXPECT_TRUE(ActiveCursorVisible()) << "the user's cursor";
   ASSERT_TRUE(GetConsoleMode(input, &mode));
   EXPECT_EQ(mode, userInputMode);

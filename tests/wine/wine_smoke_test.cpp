@@ -7,8 +7,16 @@
 // Linux end-to-end tests wait on says nothing here: every key waits for the screen
 // to show what it did before the next one is sent.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -77,9 +85,9 @@ TEST(WindowsGameUnderWine, PlaysFromTheTitleIntoTheForest) {
   PtySession game(MORVEL_WINE64, UnderWine());
   ASSERT_TRUE(game.WaitForText(4, 1, "--------------------------------", kStartTimeout))
       << game.Screen();
-  // wine's console takes virtual terminal sequences, so the game is on the terminal's
-  // alternate screen, as in Windows Terminal.
-  EXPECT_TRUE(game.OnAlternateScreen());
+  // wine's console prints virtual terminal sequences as text: the game is on the
+  // terminal's main screen, not its alternate one (see below).
+  EXPECT_FALSE(game.OnAlternateScreen());
   ASSERT_TRUE(game.WaitForText(14, 13, "--EX IT--", 5s)) << game.Screen();
   EXPECT_EQ(game.Text(4, 6, 32), "|        Morvel                |");
 
@@ -121,32 +129,30 @@ TEST(WindowsGameUnderWine, PlaysFromTheTitleIntoTheForest) {
   EXPECT_FALSE(game.OnAlternateScreen());
 }
 
-// The shell's screen as it was before the game, whole: the game was drawn on the
-// terminal's alternate screen, switched to before the first picture and back at the
-// end.
-TEST(WindowsGameUnderWine, TheShellsScreenComesBackWholeAfterExit) {
-  e2e::SessionOptions options = UnderWine();
-  options.screenBefore = "C:\\> dir\r\nfirst line of the shell\r\nC:\\> morvel\r\n";
-  PtySession game(MORVEL_WINE64, options);
+// wine's console in a terminal keeps the virtual terminal sequences it is sent as
+// text in its buffer and hands its cells on to the terminal as they are, so the
+// terminal takes a switch the console never carried out. The game sees the switch
+// printed, sends the switch back at once, puts the cells back and goes on without
+// the host's alternate screen: the terminal is on its main screen before the title
+// shows and after the game, and nothing switches it again.
+TEST(WindowsGameUnderWine, TheSwitchWinesConsolePrintsIsTakenBackBeforeTheTitle) {
+  PtySession game(MORVEL_WINE64, UnderWine());
   ASSERT_TRUE(game.WaitForText(14, 13, "--EX IT--", kStartTimeout)) << game.Screen();
-  EXPECT_TRUE(game.OnAlternateScreen());
-  EXPECT_FALSE(game.ScreenContains("first line of the shell")) << game.Screen();
+  EXPECT_FALSE(game.OnAlternateScreen());
+  const std::string& bytes = game.Output();
+  const std::size_t on = bytes.find(kAlternateScreenOn);
+  ASSERT_NE(on, std::string::npos);
+  const std::size_t off = bytes.find(kAlternateScreenOff, on);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_LT(off, bytes.find("--EX IT--")) << "the switch was not taken back before the title";
   game.Send("\x1b[B");
   ASSERT_TRUE(game.WaitForText(4, 13, "      ->  --EX IT--", 5s)) << game.Screen();
   game.Send("z");
   const e2e::ExitResult end = game.WaitExit(10s);
   EXPECT_TRUE(end.Exited(0)) << end.Describe();
   EXPECT_FALSE(game.OnAlternateScreen());
-  EXPECT_EQ(game.Text(0, 1, 23), "first line of the shell") << game.Screen();
   EXPECT_FALSE(game.ScreenContains("EX IT")) << game.Screen();
-  // (wine's console repeats the switch when the user's buffer is active again.)
-  const std::string& bytes = game.Output();
-  const std::size_t on = bytes.find(kAlternateScreenOn);
-  ASSERT_NE(on, std::string::npos);
-  EXPECT_GT(bytes.find("--EX IT--"), on) << "the title before the switch";
-  const std::size_t off = bytes.rfind(kAlternateScreenOff);
-  ASSERT_NE(off, std::string::npos);
-  EXPECT_LT(bytes.rfind(kAlternateScreenOn), off);
+  EXPECT_EQ(bytes.find(kAlternateScreenOn, on + 1), std::string::npos);
 }
 
 TEST(WindowsGameUnderWine, ExitOnTheTitleEndsWithStatusZero) {
@@ -173,7 +179,7 @@ TEST(WindowsGameUnderWine, TheKeysTypedAfterExitReachTheShellWhole) {
   shell.Send("\x1b[B");
   ASSERT_TRUE(shell.WaitForText(4, 13, "      ->  --EX IT--", 5s)) << shell.Screen();
   shell.Send("z");
-  ASSERT_TRUE(shell.WaitFor([&] { return !shell.OnAlternateScreen(); }, 10s)) << shell.Screen();
+  ASSERT_TRUE(shell.WaitFor([&] { return !shell.ScreenContains("EX IT"); }, 10s)) << shell.Screen();
   shell.Send("echo hi\r");
   EXPECT_TRUE(shell.WaitFor([&] { return shell.ScreenContains(Padded("hi")); }, 10s))
       << shell.Screen();
@@ -194,9 +200,10 @@ TEST(WindowsGameUnderWine, AWindowMadeSmallerGivesTheNoticeAndBackThePicture) {
                   "start /b " + game + " & " + window + " 60 15 --START-- & " + window +
                       " 120 30 needs & pause >nul"};
   PtySession shell(MORVEL_WINE64, options);
-  // The notice may be up for a moment only: its lines are looked for in what came.
+  // The notice may be up for a moment only: its lines are looked for in what came. The
+  // player has a console window here, and the notice says so.
   constexpr std::string_view kNotice =
-      "morvel needs a terminal of at least 78 x 18 (this one is\x1b[K\r\r\n60 x 15)";
+      "morvel needs a window of at least 78 x 18 (this one is\x1b[K\r\r\n60 x 15)";
   ASSERT_TRUE(shell.WaitFor([&] { return shell.Output().find(kNotice) != std::string::npos; },
                             kStartTimeout))
       << shell.Screen();
@@ -222,6 +229,107 @@ TEST(WindowsConsoleUnderWine, ItsTestProgramPassesOnWinesConsole) {
   EXPECT_TRUE(end.Exited(0)) << end.Describe() << "\n" << test.Screen();
 }
 
+// An X display of the test's own (Xvfb), for wine's console windows: Xvfb picks a
+// free display and names it on a pipe once it takes clients, which is waited for.
+class PrivateDisplay {
+ public:
+  explicit PrivateDisplay(std::chrono::milliseconds timeout) {
+    int named[2];
+    if (pipe(named) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(named[0]);
+      const std::string fd = std::to_string(named[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(named[1]);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string number;
+    while (pid_ > 0 && number.find('\n') == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd wait{named[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
+      char bytes[16];
+      const ssize_t got = read(named[0], bytes, sizeof bytes);
+      if (got <= 0) break;
+      number.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(named[0]);
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~PrivateDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  const std::string& Name() const { return name_; }  // empty if it never came up
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// A folder of the test's own, removed with what is in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = ::testing::TempDir() + "morvel-wine-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The game as a player who double-clicks morvel.exe gets it: in wine's own console
+// window, on a desktop of wine's on the test's X display. That console takes the
+// virtual terminal mode but prints the sequences as text; so the game goes without
+// the switch to the host's alternate screen, and the player's buffer holds what it
+// held before: no escape text after the game, the cursor where it was. A batch file
+// plays it (tests/windows/console_window presses the keys once the game shows what
+// they need) and then writes the buffer out.
+TEST(WindowsGameInWinesConsoleWindow, ThePlayersBufferHoldsNoEscapeTextAfterAGame) {
+  PrivateDisplay display(20s);
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb did not come up";
+  TempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string window = WindowsPath(MORVEL_WINDOWS_CONSOLE_WINDOW);
+  const std::string dump = folder.Path() + "/buffer.txt";
+  const std::string batch = folder.Path() + "/play.bat";
+  {
+    std::ofstream file(batch, std::ios::binary);
+    file << "@echo off\r\n"
+         << "echo before the game\r\n"
+         << "start /b \"\" " << window << " keys --EX down \"->  --EX\" z\r\n"
+         << WindowsPath(MORVEL_WINDOWS_EXE) << "\r\n"
+         << window << " dump " << WindowsPath(dump) << "\r\n";
+  }
+  e2e::SessionOptions options = UnderWine();
+  options.args = {"explorer",        "/desktop=morvel-test,1024x768", "start", "/wait", "cmd", "/c",
+                  WindowsPath(batch)};
+  options.env.push_back("DISPLAY=" + display.Name());
+  PtySession wine(MORVEL_WINE64, options);
+  const e2e::ExitResult end = wine.WaitExit(kStartTimeout + 30s);
+  ASSERT_TRUE(end.Exited(0)) << end.Describe();
+  std::ifstream file(dump, std::ios::binary);
+  ASSERT_TRUE(file) << "the buffer was not written out (the game never ended?)";
+  std::ostringstream buffer;
+  buffer << file.rdbuf();
+  EXPECT_EQ(buffer.str(), "before the game\n\ncursor 0 1\n");
+}
+
 // Standard input a pipe, as in Git Bash's terminal: refused, with how to play.
 TEST(WindowsGameUnderWine, RedirectedInputIsRefusedWithHowToPlay) {
   e2e::SessionOptions options = UnderWine();
@@ -238,38 +346,42 @@ TEST(WindowsGameUnderWine, RedirectedInputIsRefusedWithHowToPlay) {
   EXPECT_EQ(game.Output().find("\x1b[?1049"), std::string::npos);
 }
 
-// The help describes the Windows game: no suspend, no manual page.
+// The help describes the Windows game: no suspend, no manual page. /? asks for it as
+// it does of Windows' own programs.
 TEST(WindowsGameUnderWine, HelpDescribesTheWindowsGame) {
-  e2e::SessionOptions options = UnderWine();
-  options.args.push_back("--help");
-  options.stdoutToPipe = true;
-  PtySession game(MORVEL_WINE64, options);
-  const e2e::ExitResult end = game.WaitExit(kStartTimeout);
-  ASSERT_TRUE(end.Exited(0)) << end.Describe();
-  EXPECT_EQ(game.PipedOut(),
-            "morvel: a small role-playing game for the Windows console.\r\n"
-            "\r\n"
-            "Usage: morvel [--screen-reader | --help | --version]\r\n"
-            "\r\n"
-            "  --screen-reader  for screen readers: the game's words on a line of their own\r\n"
-            "                   below the picture, the cursor after them\r\n"
-            "\r\n"
-            "Keys:\r\n"
-            "  title      Up, Down choose START or EXIT; Z confirms\r\n"
-            "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\r\n"
-            "  stories    Enter continues\r\n"
-            "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\r\n"
-            "  battle     arrow keys move the arrow between the four actions; Z acts\r\n"
-            "  status     S in places and in battle says where you are, your level, hit\r\n"
-            "             points and mana, and the experience the next level needs\r\n"
-            "  messages   one ending in \"> z <\" waits for any key\r\n"
-            "  anywhere   Ctrl+C or Ctrl+Break ends the game\r\n"
-            "Z is the key marked Z, whatever the keyboard's layout.\r\n"
-            "\r\n"
-            "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\r\n"
-            "it as: winpty morvel.exe\r\n"
-            "\r\n"
-            "See the README for the whole story.\r\n");
+  for (const char* asking : {"--help", "/?"}) {
+    SCOPED_TRACE(asking);
+    e2e::SessionOptions options = UnderWine();
+    options.args.push_back(asking);
+    options.stdoutToPipe = true;
+    PtySession game(MORVEL_WINE64, options);
+    const e2e::ExitResult end = game.WaitExit(kStartTimeout);
+    ASSERT_TRUE(end.Exited(0)) << end.Describe();
+    EXPECT_EQ(game.PipedOut(),
+              "morvel: a small role-playing game for the Windows console.\r\n"
+              "\r\n"
+              "Usage: morvel [--screen-reader | --help | --version]\r\n"
+              "\r\n"
+              "  --screen-reader  for screen readers: the game's words on a line of their own\r\n"
+              "                   below the picture, the cursor after them\r\n"
+              "\r\n"
+              "Keys:\r\n"
+              "  title      Up, Down choose START or EXIT; Z confirms\r\n"
+              "  naming     type the name; Backspace, Ctrl+U clears the line, Enter ends it\r\n"
+              "  stories    Enter continues\r\n"
+              "  places     Left, Right walk; Up on a door (an O in the ground) goes through it\r\n"
+              "  battle     arrow keys move the arrow between the four actions; Z acts\r\n"
+              "  status     S in places and in battle says where you are, your level, hit\r\n"
+              "             points and mana, and the experience the next level needs\r\n"
+              "  messages   one ending in \"> z <\" waits for any key\r\n"
+              "  anywhere   Ctrl+C or Ctrl+Break ends the game\r\n"
+              "Z is the key marked Z, whatever the keyboard's layout.\r\n"
+              "\r\n"
+              "Play it in Command Prompt, PowerShell or Windows Terminal; in Git Bash, start\r\n"
+              "it as: winpty morvel.exe\r\n"
+              "\r\n"
+              "See the README for the whole story.\r\n");
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "console/exit_status.h"
 #include "console/keys/key_queue.h"
@@ -56,7 +57,7 @@ std::atomic<bool> consoleTaken{false};
 HANDLE readerStop = nullptr;    // manual reset: up once the reader is to end
 HANDLE readerThread = nullptr;  // the reader thread, joined at the end
 DWORD readerThreadId = 0;
-// The host was switched to its alternate screen at the start (see SwitchHostScreen).
+// The host was switched to its alternate screen at the start (see EnterHostScreen).
 std::atomic<bool> hostOnAlternateScreen{false};
 
 // The input mode's bits that the console reports and takes only together with
@@ -199,7 +200,7 @@ class WindowsConsole final : public CellConsole {
     // game while the mouse drags.
     SetConsoleMode(inputHandle,
                    ENABLE_WINDOW_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
-    hostOnAlternateScreen.store(SwitchHostScreen(userScreen, true));
+    hostOnAlternateScreen.store(EnterHostScreen(userScreen));
     if (!SetConsoleActiveScreenBuffer(gameScreen)) {
       GiveBack();
       Refuse("morvel: cannot set up the console\n");
@@ -434,6 +435,65 @@ bool SwitchHostScreen(void* screen, bool alternate) noexcept {
   const bool sent = WriteFile(screen, sequence, length, &written, nullptr) && written == length;
   SetConsoleMode(screen, mode);
   return sent;
+}
+
+namespace {
+
+// The cells the switches take where a console prints them as text: both of them (the
+// switch back follows a switch printed), the escape one cell, the rest as it is.
+constexpr SHORT kSwitchCells = 2 * static_cast<SHORT>(TextSize(kAlternateScreenOn));
+
+// Whether `cells` show the switch to the alternate screen as text: what follows its
+// escape, character for character.
+bool ShowsSwitchAsText(const CHAR_INFO* cells) {
+  const std::string_view text(kAlternateScreenOn + 1, TextSize(kAlternateScreenOn) - 1);
+  for (std::size_t at = 0; at + text.size() <= static_cast<std::size_t>(kSwitchCells); ++at) {
+    std::size_t same = 0;
+    while (same < text.size() &&
+           cells[at + same].Char.UnicodeChar == static_cast<WCHAR>(text[same])) {
+      ++same;
+    }
+    if (same == text.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool EnterHostScreen(void* screen) noexcept {
+  CONSOLE_SCREEN_BUFFER_INFO before;
+  if (!GetConsoleScreenBufferInfo(screen, &before)) return false;
+  const COORD cursor = before.dwCursorPosition;
+  // Printed text that ran past the row's end would wrap, and on the last row scroll
+  // the buffer, which no putting back undoes: a start there goes without the switch.
+  if (cursor.X + kSwitchCells > before.dwSize.X) return false;
+  const COORD size{kSwitchCells, 1};
+  const SMALL_RECT cells{cursor.X, cursor.Y, static_cast<SHORT>(cursor.X + kSwitchCells - 1),
+                         cursor.Y};
+  CHAR_INFO saved[kSwitchCells];
+  SMALL_RECT area = cells;
+  if (!ReadConsoleOutputW(screen, saved, size, COORD{0, 0}, &area)) return false;
+  if (!SwitchHostScreen(screen, true)) return false;
+  // A console that carries the switch out shows either the main screen's cells as
+  // they were or the alternate screen's blanks; one that does not has printed it, and
+  // its cursor has moved on.
+  CONSOLE_SCREEN_BUFFER_INFO after;
+  CHAR_INFO now[kSwitchCells];
+  area = cells;
+  const bool printed =
+      GetConsoleScreenBufferInfo(screen, &after) &&
+      (after.dwCursorPosition.X != cursor.X || after.dwCursorPosition.Y != cursor.Y) &&
+      ReadConsoleOutputW(screen, now, size, COORD{0, 0}, &area) && ShowsSwitchAsText(now) &&
+      !ShowsSwitchAsText(saved);
+  if (!printed) return true;
+  // A terminal behind such a console may have taken the bytes all the same (wine's
+  // console in a terminal hands its cells on as they are): the switch back returns it
+  // to its main screen. Then the cells and the cursor are put back as they were.
+  SwitchHostScreen(screen, false);
+  area = cells;
+  WriteConsoleOutputW(screen, saved, size, COORD{0, 0}, &area);
+  SetConsoleCursorPosition(screen, cursor);
+  return false;
 }
 
 CellConsole& ProcessConsole() {

@@ -13,7 +13,7 @@ namespace console {
 // The console of standard input and output, taken over at the first call: the
 // console modes and code pages saved, a screen buffer of the game's own sized to the
 // window made the active one (on the host's alternate screen where it has one, see
-// SwitchHostScreen), the reader thread started, the Ctrl+C, Ctrl+Break and close
+// EnterHostScreen), the reader thread started, the Ctrl+C, Ctrl+Break and close
 // handler and the crash filter installed. If standard input or output is no console
 // (redirected, or Git Bash's terminal), the game says so on standard error, with
 // where to play it, and the process ends with status kExitNoTerminal. Lives for the
@@ -30,5 +30,14 @@ CellConsole& ProcessConsole();
 // console takes no virtual terminal sequences (before Windows 10) or `screen` is no
 // console.
 bool SwitchHostScreen(void* screen, bool alternate) noexcept;
+
+// Switches the host of the console to its alternate screen as SwitchHostScreen does,
+// where the console carries the switch out: true once it has. Some consoles take
+// the virtual terminal mode but print the sequence as text (wine's own console does):
+// the switch is then undone, the cells it printed on `screen` and its cursor are put
+// back as they were, and it is false, the game going on without the host's alternate
+// screen. False, and nothing sent, where the sequence printed at the cursor would
+// not fit in its row.
+bool EnterHostScreen(void* screen) noexcept;
 
 }  // namespace console

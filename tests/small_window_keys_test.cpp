@@ -190,7 +190,7 @@ class SmallWindowKeysTest : public ::testing::Test {
     std::vector<std::string> words;
     bool noticeSaid = false;
     terminal.onSay = [&](const char* said) {
-      if (std::strncmp(said, "morvel needs a terminal", 23) == 0) {
+      if (std::strncmp(said, "morvel needs a ", 15) == 0) {
         noticeSaid = true;
       } else {
         words.emplace_back(said);

@@ -848,6 +848,12 @@ about?.addEventListener("toggle", () => {
   showKeys();
 });
 
+// The game given the keys while About is open (Tab from its line, a click) closes it:
+// no key acts behind it unseen.
+term.textarea.addEventListener("focus", () => {
+  if (aboutOpen()) about.open = false;
+});
+
 // The browser's reduced-motion setting, changed during a game.
 stillQuery.addEventListener("change", () => host.setStill(stillQuery.matches));
 

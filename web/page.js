@@ -320,6 +320,8 @@ class GameHost {
     this.waitDone = null;
     this.game = null;
     this.drop();
+    // No game takes keys now: no screen's keys are named.
+    showGuide(0);
   }
 
   // Keys no game will read: bytesTyped keeps counting only what reached a game.
@@ -748,7 +750,7 @@ document.addEventListener("focusout", () => setTimeout(showKeys));
 // same key down the path of the physical one (as the touch controls' keys go). Tab,
 // the modifiers and the browser's shortcuts stay the browser's, and so do a control's
 // own keys (Enter and Space on a button) and every key while the About is open, whose
-// text the arrows scroll.
+// text the arrows scroll (Escape closes it).
 const PAGE_KEYS = new Set(["Tab", "Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock",
                            "NumLock", "ScrollLock", "ContextMenu", "Dead", "Unidentified"]);
 document.addEventListener("keydown", (event) => {
@@ -762,7 +764,7 @@ document.addEventListener("keydown", (event) => {
   }
   if (target === term.textarea || !host.running || host.blocked || !endedBox.hidden) return;
   if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
-  if (PAGE_KEYS.has(event.key) || target.closest?.("#about[open]")) return;
+  if (PAGE_KEYS.has(event.key)) return;
   const control = target.closest?.("button, summary, a[href], input, select, textarea");
   if (control && (event.key === "Enter" || event.key === " ")) return;
   event.preventDefault();

@@ -75,16 +75,19 @@ export async function launch() {
   return removingProfileOnClose(browser, profile);
 }
 
-// Debian's Firefox ESR, headless, through the same driver (WebDriver BiDi), with a
-// profile of its own; FIREFOX names another one. Removed again by close().
-export async function launchFirefox() {
+// Debian's Firefox ESR through the same driver (WebDriver BiDi), with a profile of its
+// own; FIREFOX names another one. Headless, or given an X server's `display` (see
+// startXvfb) in a real window, as a player has it: its own toolbar and address bar
+// around the page, which a headless one lacks. Removed again by close().
+export async function launchFirefox(display = undefined) {
   if (!existsSync(PAGE_PATH)) throw new Error(`${PAGE_PATH} is missing: run make web`);
   const profile = mkdtempSync(join(tmpdir(), "morvel-firefox-"));
   const browser = await puppeteer.launch({
     browser: "firefox",
     executablePath: process.env.FIREFOX ?? "/usr/bin/firefox-esr",
-    headless: true,
+    headless: display === undefined,
     args: ["--profile", profile],
+    ...(display === undefined ? {} : { env: { ...process.env, DISPLAY: display } }),
     defaultViewport: WINDOW,
   });
   return removingProfileOnClose(browser, profile);
@@ -138,20 +141,4 @@ export async function startXvfb(deadlineMs = 20000) {
       server.kill();
     }),
   };
-}
-
-// Firefox ESR in a real window on `display` (an X server of startXvfb's), as a player
-// has it: its own toolbar and address bar around the page, which a headless one lacks.
-export async function launchFirefoxWindow(display) {
-  if (!existsSync(PAGE_PATH)) throw new Error(`${PAGE_PATH} is missing: run make web`);
-  const profile = mkdtempSync(join(tmpdir(), "morvel-firefox-"));
-  const browser = await puppeteer.launch({
-    browser: "firefox",
-    executablePath: process.env.FIREFOX ?? "/usr/bin/firefox-esr",
-    headless: false,
-    args: ["--profile", profile],
-    env: { ...process.env, DISPLAY: display },
-    defaultViewport: WINDOW,
-  });
-  return removingProfileOnClose(browser, profile);
 }

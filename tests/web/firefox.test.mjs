@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { launchFirefox, launchFirefoxWindow, openGame, startXvfb } from "./browser.mjs";
+import { launchFirefox, openGame, startXvfb } from "./browser.mjs";
 import { GamePage, pagePixels } from "./game_page.mjs";
 import { startInVillage, walkIntoFirstBattle, walkIntoForest } from "./route.mjs";
 
@@ -46,7 +46,7 @@ describe("the game's page in a Firefox window", () => {
   let browser;
   before(async () => {
     xvfb = await startXvfb();
-    browser = await launchFirefoxWindow(xvfb.display);
+    browser = await launchFirefox(xvfb.display);
   });
   after(async () => {
     await browser?.close();

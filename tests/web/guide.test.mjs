@@ -149,6 +149,17 @@ describe("the page's own line and controls around the game", () => {
     assert.equal(await guide(page), "Keys: Enter goes on");
     await page.close();
 
+    // A game that has ended takes no keys: no guide names any.
+    const ended = await openGame(browser);
+    const title = new GamePage(ended.page);
+    await expectScreen(title, titleShows, "the title", 5000);
+    await title.press("ArrowDown");
+    await expectScreen(title, (s) => s.contains("->  --EX IT--"), "EXIT chosen");
+    await title.press("z");
+    await ended.page.waitForFunction(() => !document.getElementById("ended").hidden);
+    assert.equal(await guide(ended.page), null);
+    await ended.page.close();
+
     const played = await openGame(browser);
     const route = new GamePage(played.page);
     await startInVillage(route);
@@ -166,7 +177,7 @@ describe("the page's own line and controls around the game", () => {
     // A touch names the touch controls.
     await played.page.evaluate(() => window.dispatchEvent(new TouchEvent("touchstart")));
     await played.page.waitForFunction(() => document.getElementById("guide").textContent === "Z goes on");
-    assert.deepEqual([...errors, ...played.errors], []);
+    assert.deepEqual([...errors, ...ended.errors, ...played.errors], []);
     await played.page.close();
   });
 
@@ -284,6 +295,8 @@ describe("the page's own line and controls around the game", () => {
     assert.deepEqual(await axeViolations(page), [], "the title");
     await page.click("#about summary");
     await page.waitForFunction(() => document.getElementById("about").open);
+    // The game lacks the keys, but no line asks for one: they are About's.
+    assert.equal(await page.$eval("#keys-hint", (line) => line.hidden), true);
     assert.deepEqual(await axeViolations(page), [], "About open");
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => document.activeElement === window.term.textarea);

@@ -260,8 +260,11 @@ describe("the page's own line and controls around the game", () => {
     await page.close();
   });
 
-  test("on a touch screen every control of the page takes a thumb; the upright tablet's keys are by the picture",
-       async () => {
+  // The checker leaves a name it cannot judge (a short word such as "abc") to a person:
+  // here each control's name begins with the words it shows, so that a voice saying
+  // what it sees finds it. A glyph (an arrow) is no word.
+  test("on a touch screen every control of the page takes a thumb and is named as it reads; " +
+       "the upright tablet's keys are by the picture", async () => {
     for (const viewport of [{ width: 844, height: 390, deviceScaleFactor: 3, ...TOUCH },
                             { width: 820, height: 1180, deviceScaleFactor: 2, ...TOUCH }]) {
       const { page, errors } = await openGame(browser, PAGE_URL, viewport);
@@ -273,30 +276,36 @@ describe("the page's own line and controls around the game", () => {
           .filter((element) => !element.closest("[hidden]") && element.getClientRects().length > 0)
           .map((element) => {
             const r = element.getBoundingClientRect();
+            const shown = [...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE ||
+                                                                   node.getAttribute("aria-hidden") !== "true")
+              .map((node) => node.textContent).join("").trim();
+            const name = (element.getAttribute("aria-label") ?? shown).toLowerCase();
             return { what: element.id || element.getAttribute("aria-label"), width: r.width, height: r.height,
-                     gap: r.top - pictureBottom };
+                     gap: r.top - pictureBottom, named: !/\p{L}/u.test(shown) || name.startsWith(shown.toLowerCase()) };
           });
         return controls;
       });
       for (const control of sizes) {
         assert.ok(control.width >= 44 && control.height >= 44, JSON.stringify(control));
         assert.ok(control.gap >= 0 && control.gap < 60, `${JSON.stringify(control)} far from the picture`);
+        assert.ok(control.named, `${JSON.stringify(control)}: its name is not what it shows`);
       }
       assert.deepEqual(errors, []);
       await page.close();
     }
   });
 
-  test("the accessibility checker finds nothing on the title, a battle, About open and a narrow window, " +
-       "the picture's own palette aside", async () => {
+  test("the accessibility checker finds nothing on the title, a battle, About open, a narrow window " +
+       "and a phone's controls, the picture's own palette aside", async () => {
     const { page, errors } = await openGame(browser);
     const game = new GamePage(page);
     await expectScreen(game, titleShows, "the title", 5000);
     assert.deepEqual(await axeViolations(page), [], "the title");
     await page.click("#about summary");
     await page.waitForFunction(() => document.getElementById("about").open);
-    // The game lacks the keys, but no line asks for one: they are About's.
-    assert.equal(await page.$eval("#keys-hint", (line) => line.hidden), true);
+    // The game lacks the keys, but no line asks for one once About has opened: they are
+    // About's.
+    await page.waitForFunction(() => document.getElementById("keys-hint").hidden, { timeout: 3000 });
     assert.deepEqual(await axeViolations(page), [], "About open");
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => document.activeElement === window.term.textarea);
@@ -309,5 +318,11 @@ describe("the page's own line and controls around the game", () => {
     assert.deepEqual(await axeViolations(page), [], "the narrow window");
     assert.deepEqual(errors, []);
     await page.close();
+
+    const phone = await openGame(browser, PAGE_URL, { width: 844, height: 390, deviceScaleFactor: 3, ...TOUCH });
+    await expectScreen(new GamePage(phone.page), titleShows, "the title on a phone", 5000);
+    assert.deepEqual(await axeViolations(phone.page), [], "a phone's controls");
+    assert.deepEqual(phone.errors, []);
+    await phone.page.close();
   });
 });

@@ -290,6 +290,17 @@ describe("the page's own line and controls around the game", () => {
         assert.ok(control.gap >= 0 && control.gap < 60, `${JSON.stringify(control)} far from the picture`);
         assert.ok(control.named, `${JSON.stringify(control)}: its name is not what it shows`);
       }
+      // The end's Play again, too.
+      const game = new GamePage(page);
+      await game.tap("Down");
+      await expectScreen(game, (s) => s.contains("->  --EX IT--"), "EXIT chosen");
+      await game.tap("Z");
+      await page.waitForFunction(() => !document.getElementById("ended").hidden);
+      const again = await page.$eval("#again", (button) => {
+        const r = button.getBoundingClientRect();
+        return { width: r.width, height: r.height };
+      });
+      assert.ok(again.width >= 44 && again.height >= 44, JSON.stringify(again));
       assert.deepEqual(errors, []);
       await page.close();
     }

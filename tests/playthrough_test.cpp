@@ -4,6 +4,7 @@
 // reads the screen at every pause to choose the next key; the milestones of the
 // game (test mode, the boss's exp, the level-up, the ending told once) are checked
 // on the screen model and in the game variables once the run is over.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "battle/battle_screen.h"
+#include "console/console.h"
 #include "front/front.h"
 #include "state/game_state.h"
 #include "support/fresh_game.h"
@@ -373,6 +375,30 @@ TEST_F(PlaythroughTest, FromTheTitleToTheEndingStory) {
   EXPECT_EQ(third.storiesBefore, 1);
   ASSERT_NE(greetings_, 0) << "the greeting never came on screen";
   EXPECT_EQ(greetings_, 1) << "the greeting came on screen " << greetings_ << " times";
+
+  // The key guide, told as each screen begins and only when it changes: the title, the
+  // name, the story and the village first; each message's own in its wait, and after
+  // it the screen's again; both stories.
+  using console::KeyGuide;
+  std::vector<KeyGuide> guides;
+  for (const std::uint8_t guide : player_.keyGuides) guides.push_back(static_cast<KeyGuide>(guide));
+  ASSERT_GE(guides.size(), 6u);
+  EXPECT_EQ(
+      std::vector<KeyGuide>(guides.begin(), guides.begin() + 4),
+      (std::vector<KeyGuide>{KeyGuide::kTitle, KeyGuide::kName, KeyGuide::kStory, KeyGuide::kMap}));
+  int messages = 0;
+  int battles = 0;
+  for (std::size_t i = 1; i < guides.size(); ++i) {
+    EXPECT_NE(guides[i], guides[i - 1]) << "guide " << i << " told twice";
+    if (guides[i] == KeyGuide::kBattle) ++battles;
+    if (guides[i] != KeyGuide::kMessage) continue;
+    ++messages;
+    ASSERT_LT(i + 1, guides.size());
+    EXPECT_EQ(guides[i + 1], guides[i - 1]) << "after the message of guide " << i;
+  }
+  EXPECT_GT(battles, 3);
+  EXPECT_GT(messages, 10);
+  EXPECT_EQ(std::count(guides.begin(), guides.end(), KeyGuide::kStory), 2);
 }
 
 }  // namespace

@@ -53,6 +53,18 @@ TEST_F(TitleTest, ArrowBlinksInCyclesOfThirtyThreeFrames) {
   }
 }
 
+// Asked for a still picture (the page, for reduced motion), the arrow never goes dark:
+// every printed frame of two cycles shows it, and the picture at rest stays the same.
+TEST_F(TitleTest, ForAStillPictureTheArrowStaysLit) {
+  for (std::size_t printed = 1; printed <= 66; ++printed) {
+    StartFresh();
+    console::consoleState.stillPicture = true;
+    ASSERT_TRUE(RunMenu(std::vector<std::string>(printed, "")));
+    EXPECT_TRUE(ArrowBeforeStart()) << "printed frame " << printed;
+    EXPECT_FALSE(ArrowBeforeExit()) << "printed frame " << printed;
+  }
+}
+
 // The title is printed in the terminal's own colours over whatever the screen
 // showed: nothing is cleared, and rows 15 and 16 receive only the margin.
 TEST_F(TitleTest, PrintsOverTheScreenInTheTerminalsOwnColours) {

@@ -4,9 +4,10 @@
 // page must build from what `npm ci` installs and nothing else.
 //
 // Every copy of the page carries the game's licence and the widget's, whose MIT terms ask
-// for their notice in every copy: both in a comment at its top, and in an About line in
-// the page's corner that opens them. They are read from the project's LICENSE and from
-// the LICENSE of the widget's package (the folder above its lib/).
+// for their notice in every copy: both in a comment at its top, and in an About line on
+// the page's own line below the picture that opens them. They are read from the
+// project's LICENSE and from the LICENSE of the widget's package (the folder above its
+// lib/).
 //
 //   node build-page.mjs --template page.html --style page.css --script page.js
 //     --game morvel.js --xterm-js xterm.mjs --xterm-css xterm.css --out morvel.html
@@ -104,15 +105,15 @@ function notices() {
     `<!--\nmorvel, a small role-playing game for the text terminal.\n\n${gameLicense.trim()}\n\n` +
     `This page carries xterm.js ${widgetVersion}, the terminal widget, under its own licence:\n\n` +
     `${widgetLicense.trim()}\n-->\n`;
-  // Small, grey and out of the game's way in the top-right corner, beyond the picture's
-  // columns and clear of the touch controls along the bottom; open, the texts over the
-  // page, above the end-of-game bar.
+  // Small and grey at the end of the page's own line below the picture (page.js moves
+  // it there), out of the game's way; open, the texts over the whole page, above the
+  // end-of-game bar, and inside the line's landmark.
   const style = `<style>
-#about { position: fixed; right: 0; top: 0; z-index: 1; max-width: 100vw;
-  font: 12px "DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace; color: #808080; }
-#about summary { padding: 0.3em 0.6em; cursor: pointer; text-align: right; }
-#about[open] { background: #000; color: #c0c0c0; border: 1px solid #808080;
-  max-height: 80vh; overflow: auto; padding: 0 1em 1em; box-sizing: border-box; }
+#about { font: 12px "DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace; color: #808080; }
+#about summary { padding: 0.3em 0.6em; cursor: pointer; }
+#about[open] { position: fixed; inset: 0; z-index: 3; background: #000; color: #c0c0c0;
+  overflow: auto; padding: 0 1em 1em; box-sizing: border-box; }
+#about[open] summary { text-align: right; }
 #about pre { white-space: pre-wrap; }
 </style>
 `;

@@ -15,6 +15,9 @@
 // turns on the widget's own screen reader mode; and,
 // whether it is on or not, a polite live region that holds the game's words as the game
 // says them. Tab and Shift+Tab leave the game for the page's controls and come back.
+//
+// Below the picture the page's own line names the keys of the screen in play, as the
+// game tells them (host.guide), for a player who has not learnt them yet.
 import { Terminal } from "@xterm/xterm";
 
 // The game's window. Its pictures use the first 78 columns and 18 rows (its frame leaves
@@ -36,6 +39,19 @@ const KEYBOARD_FONT_PX = 5;
 const KEYBOARD_PX = 80;
 // The touch controls' height (page.css), below the rows the game draws on.
 const CONTROLS_PX = 60;
+// The keys each screen takes, by the number the game gives its screen (console::KeyGuide
+// in the game's console.h: none, the title, a story, a map, a battle, a message, the
+// name prompt), as the keyboard and the touch controls name them.
+const GUIDES = [
+  null,
+  { keys: "Keys: Up and Down choose, Z confirms", touch: "\u25B2 \u25BC choose, Z confirms" },
+  { keys: "Keys: Enter goes on", touch: "Enter goes on" },
+  { keys: "Keys: Left and Right walk, Up at a door goes in",
+    touch: "\u25C0 \u25B6 walk, \u25B2 at a door goes in" },
+  { keys: "Keys: arrows choose, Z does it", touch: "Arrows choose, Z does it" },
+  { keys: "Keys: any key goes on", touch: "Z goes on" },
+  { keys: "Keys: type a name, then Enter", touch: "abc: type a name, then Enter" },
+];
 const FONT_FAMILY = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
 // Key bytes kept for the game at most, as a terminal's input queue keeps a bounded
 // amount; the game reads every frame, so only a paste of many pages could fill it.
@@ -95,6 +111,14 @@ const keyboardButton = document.getElementById("keyboard");
 const turnHint = document.getElementById("turn");
 const readerButton = document.getElementById("reader");
 const keysHint = document.getElementById("keys-hint");
+const bar = document.getElementById("bar");
+const guideLine = document.getElementById("guide");
+// The About line (build-page.mjs puts it at the end of the page) goes at the end of
+// the page's own line, inside its landmark, after the game in the order of the focus.
+const about = document.getElementById("about");
+if (about) bar.append(about);
+const aboutOpen = () => about?.open === true;
+const stillQuery = window.matchMedia("(prefers-reduced-motion: reduce)");
 const wordsRegion = document.getElementById("words");
 
 // The "Screen reader" setting: on by the address or as the last visit left it. Storage
@@ -155,6 +179,9 @@ class GameHost {
     this.games = 0;
     // While the page asks for the device to be turned, no key reaches the game.
     this.blocked = false;
+    // The browser asks for less motion: the game's picture holds still (its title's
+    // arrow stays lit). Read by the game as it starts, told of changes after.
+    this.still = stillQuery.matches;
     this.onEnded = () => {};
   }
 
@@ -175,6 +202,15 @@ class GameHost {
   setReader(on) {
     if (this.game === null) return;
     this.game._morvel_set_screen_reader(on ? 1 : 0);
+    this.wake(2);
+  }
+
+  // The browser's reduced-motion setting changed: told to the game as the Screen
+  // reader control is.
+  setStill(on) {
+    this.still = on;
+    if (this.game === null) return;
+    this.game._morvel_set_still_picture(on ? 1 : 0);
     this.wake(2);
   }
 
@@ -268,6 +304,11 @@ class GameHost {
     sayOnPage(text);
   }
 
+  // The keys of the screen the game is in, for the page's key guide line.
+  guide(screen) {
+    showGuide(screen);
+  }
+
   ended(code) {
     this.stop();
     this.onEnded(code === 0 ? "morvel has ended." : `morvel has ended (status ${code}).`);
@@ -279,6 +320,8 @@ class GameHost {
     this.waitDone = null;
     this.game = null;
     this.drop();
+    // No game takes keys now: no screen's keys are named.
+    showGuide(0);
   }
 
   // Keys no game will read: bytesTyped keeps counting only what reached a game.
@@ -357,6 +400,42 @@ function visibleArea() {
   };
 }
 
+// The key guide for the screen in play, on the page's line: plain text outside the
+// live region, so that a screen reader finds it on the page and never hears it told.
+let guideShown = 0;
+function showGuide(screen) {
+  guideShown = screen;
+  const guide = GUIDES[screen] ?? null;
+  guideLine.textContent = guide === null ? "" : touchMode ? guide.touch : guide.keys;
+  showKeys();
+  // A longer guide may take another line of a narrow window's page line.
+  fitSoon();
+}
+
+// The page's own line's height on a desktop: the band below the game's picture that it
+// needs. On a touch screen the line is the middle of the controls' band.
+function barHeight() {
+  return touchMode ? CONTROLS_PX : Math.ceil(bar.getBoundingClientRect().height);
+}
+
+// The page's line (and on a touch screen the game's keys) right below the rows the
+// game's pictures use, or below the whole window of a small one, where the game's
+// notice may use every row; with a phone's keyboard up, at the foot of the part of the
+// page above it.
+function placeBar(area) {
+  const root = document.documentElement.style;
+  if (area.keyboard) {
+    root.setProperty("--bar-top", "auto");
+    root.setProperty("--bar-bottom", `${area.below}px`);
+    return;
+  }
+  const box = term.element.querySelector(".xterm-screen").getBoundingClientRect();
+  const rows = Math.min(term.rows, PICTURE_ROWS);
+  const top = box.top + (rows * box.height) / term.rows + (touchMode ? 0 : FRAME_PX);
+  root.setProperty("--bar-top", `${top}px`);
+  root.setProperty("--bar-bottom", "auto");
+}
+
 // Whether the widget's cells at this font, `rows` of them, fit the area with the
 // controls below the game's picture.
 function fitsAt(area, rows, cell, band) {
@@ -410,14 +489,13 @@ function planFor(area, band) {
 let lastFit = "";
 function fit() {
   const area = visibleArea();
-  const band = touchMode ? CONTROLS_PX : 0;
+  const band = barHeight();
   // Each change of the font has the widget measure and redraw: none for the same page.
   const fitFor = `${area.width} ${area.height} ${area.pageTop} ${area.keyboard} ${band}`;
   if (fitFor === lastFit) return;
   lastFit = fitFor;
   const root = document.documentElement.style;
   root.setProperty("--view-top", `${area.pageTop}px`);
-  root.setProperty("--view-bottom", `${area.below}px`);
   const plan = planFor(area, band);
   showTurnHint(plan.upright);
   if (plan.upright) return;
@@ -431,13 +509,19 @@ function fit() {
     fontSize = Math.max(least, fontSize - 0.5);
     cell = setFont(fontSize);
   }
-  if (area.keyboard) return;
+  if (area.keyboard) {
+    placeBar(area);
+    return;
+  }
   let columns = COLUMNS;
+  // Too small a window: the cells that fit above the page's line, where the game shows
+  // its notice whole.
   if (!fitsAt(area, rows, cell, band)) {
     columns = Math.max(1, Math.min(COLUMNS, Math.floor(area.width / cell.width)));
-    rows = Math.max(1, Math.min(MOST_ROWS, Math.floor(area.height / cell.height)));
+    rows = Math.max(1, Math.min(MOST_ROWS, Math.floor((area.height - band) / cell.height)));
   }
   if (columns !== term.cols || rows !== term.rows) term.resize(columns, rows);
+  placeBar(area);
 }
 
 function showTurnHint(show) {
@@ -467,7 +551,7 @@ touchMode = coarse.matches;
 controls.hidden = !touchMode;
 document.body.classList.toggle("touch", touchMode);
 {
-  const plan = planFor(visibleArea(), touchMode ? CONTROLS_PX : 0);
+  const plan = planFor(visibleArea(), barHeight());
   if (!plan.upright) {
     term.options.fontSize = plan.fontSize;
     term.resize(COLUMNS, plan.rows);
@@ -503,6 +587,8 @@ const held = new Map();
 
 function hold(pointer, button) {
   release(pointer);
+  // Behind the open About nothing of the game acts.
+  if (aboutOpen()) return;
   const key = button.dataset.key;
   const repeat = () => {
     button.classList.add("held");
@@ -527,7 +613,7 @@ function useTouch() {
   touchMode = true;
   controls.hidden = false;
   document.body.classList.add("touch");
-  showKeys();
+  showGuide(guideShown);
   fitSoon();
 }
 
@@ -538,7 +624,8 @@ for (const button of controls.querySelectorAll("button[data-key]")) {
     hold(event.pointerId, button);
   });
   button.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
-  for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+  // A finger that slides off the control lets it go, as one lifted does.
+  for (const type of ["pointerup", "pointercancel", "pointerleave", "lostpointercapture"]) {
     button.addEventListener(type, (event) => release(event.pointerId));
   }
   button.addEventListener("contextmenu", (event) => event.preventDefault());
@@ -648,10 +735,13 @@ againButton.addEventListener("click", () => play());
 // Whether the game has the keyboard: its frame when it has, and the line that says how
 // to give it back when it has not (not on a touch screen, whose controls need no
 // keyboard, nor while the page asks for the device to be turned or a game has ended).
+// The About open holds the keys for its text (Escape closes it): then no line asks for
+// a key. The key guide gives way to the line, whose keys come first.
 function showKeys() {
   const playing = document.activeElement === term.textarea;
   document.body.classList.toggle("playing", playing);
-  keysHint.hidden = playing || touchMode || !host.running || host.blocked;
+  keysHint.hidden = playing || touchMode || !host.running || host.blocked || aboutOpen();
+  guideLine.hidden = !keysHint.hidden || guideLine.textContent === "";
 }
 document.addEventListener("focusin", showKeys);
 document.addEventListener("focusout", () => setTimeout(showKeys));
@@ -660,14 +750,21 @@ document.addEventListener("focusout", () => setTimeout(showKeys));
 // same key down the path of the physical one (as the touch controls' keys go). Tab,
 // the modifiers and the browser's shortcuts stay the browser's, and so do a control's
 // own keys (Enter and Space on a button) and every key while the About is open, whose
-// text the arrows scroll.
+// text the arrows scroll (Escape closes it).
 const PAGE_KEYS = new Set(["Tab", "Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock",
                            "NumLock", "ScrollLock", "ContextMenu", "Dead", "Unidentified"]);
 document.addEventListener("keydown", (event) => {
   const target = event.target;
+  if (aboutOpen()) {
+    if (event.key === "Escape") {
+      event.preventDefault();
+      about.open = false;
+    }
+    return;
+  }
   if (target === term.textarea || !host.running || host.blocked || !endedBox.hidden) return;
   if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
-  if (PAGE_KEYS.has(event.key) || target.closest?.("#about[open]")) return;
+  if (PAGE_KEYS.has(event.key)) return;
   const control = target.closest?.("button, summary, a[href], input, select, textarea");
   if (control && (event.key === "Enter" || event.key === " ")) return;
   event.preventDefault();
@@ -745,13 +842,46 @@ readerButton.addEventListener("click", () => {
   sayOnPage(`Screen reader mode ${on ? "on" : "off"}.`);
 });
 
-// Beside the About line, whatever its width.
-{
-  const about = document.querySelector("#about summary");
-  if (about) {
-    document.getElementById("corner").style.right = `${about.getBoundingClientRect().width}px`;
-  }
+// About: opened, its text holds the keys; closed (by its line or Escape), the game has
+// them back (build-page.mjs gives it the focus).
+about?.addEventListener("toggle", () => {
+  for (const pointer of [...held.keys()]) release(pointer);
+  document.body.classList.toggle("about-open", aboutOpen());
+  showKeys();
+});
+
+// The game given the keys while About is open (Tab from its line, a click) closes it:
+// no key acts behind it unseen.
+term.textarea.addEventListener("focus", () => {
+  if (aboutOpen()) about.open = false;
+});
+
+// The browser's reduced-motion setting, changed during a game.
+stillQuery.addEventListener("change", () => host.setStill(stillQuery.matches));
+
+// Tab and Shift+Tab go round the game and the page's controls, in the page's order (the
+// game, then its line's controls): past the last control Tab comes back to the game, as
+// Shift+Tab from the game goes to the last, and never out to the browser's own bar,
+// where some browsers leave it for good.
+function tabStops() {
+  return [...document.querySelectorAll("textarea, button, summary")].filter(
+    (element) => element.tabIndex >= 0 && !element.closest("[hidden]") &&
+                 element.getClientRects().length > 0);
 }
+document.addEventListener("keydown", (event) => {
+  if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return;
+  const stops = tabStops();
+  if (stops.length === 0) return;
+  const first = stops[0];
+  const last = stops[stops.length - 1];
+  const at = document.activeElement;
+  const goTo = event.shiftKey ? (at === first || !stops.includes(at) ? last : null)
+                              : (at === last || !stops.includes(at) ? first : null);
+  if (goTo === null) return;
+  event.preventDefault();
+  goTo.focus();
+}, { capture: true });
+
 showReader();
 useWidgetReader(readerOn);
 play();

@@ -312,6 +312,7 @@ KeyEvent PollKey() {
 
 KeyEvent WaitKey() {
   EnsureReady();
+  const GuideDuringMessage guide;
   Present();
   for (;;) {
     Pause(10);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/console.h"
 #include "console/keys/key_decoder.h"
 #include "console/keys/key_queue.h"
 #include "console/notice.h"
@@ -92,6 +93,10 @@ struct Layer {
   int gameFocusRow = -1;
   // A line is being read: its cursor is shown whatever the screen reader's state.
   bool readingLine = false;
+  // The key guide the game set for its screen, and the one the host was last told
+  // (key_guide.cpp): a message's wait shows its own and then the screen's again.
+  KeyGuide keyGuide = KeyGuide::kNone;
+  KeyGuide shownKeyGuide = KeyGuide::kNone;
   // The first picture looked for the terminal's answers already waiting (Present).
   bool lookedForAnswers = false;
   // The small-window notice stood in for the picture at the last look (Present): a key
@@ -135,6 +140,16 @@ bool TakeSeenKey(KeyRecord& key);
 // Reads what is waiting, at most `limit` bytes (a cell console's keys: at most one
 // chunk's worth of records), into the layer's key queue; returns the count.
 std::size_t ReadWaiting(std::size_t limit = kReadLimit);
+
+// --- key_guide.cpp ---
+
+// While a message waits (WaitKey) the guide says any key; after it, the screen's again.
+struct GuideDuringMessage {
+  GuideDuringMessage();
+  ~GuideDuringMessage();
+  GuideDuringMessage(const GuideDuringMessage&) = delete;
+  GuideDuringMessage& operator=(const GuideDuringMessage&) = delete;
+};
 
 // --- spoken_words.cpp ---
 

@@ -60,6 +60,7 @@ class ScriptedTerminal : public console::Terminal {
     if (onSay) onSay(words);
   }
   bool ReadsWordsAloud() override { return readsWordsAloud; }
+  void ShowKeyGuide(std::uint8_t guide) override { keyGuides.push_back(guide); }
 
   std::string output;                          // every byte written, in order
   std::size_t writeCalls = 0;                  // how many Write calls made it
@@ -83,6 +84,8 @@ class ScriptedTerminal : public console::Terminal {
   std::function<void(std::string_view)> onWrite;
   // Whether Say reaches a reader, as on the page (then no speech line is shown).
   bool readsWordsAloud = false;
+  // Every key guide the layer told, in order (console::KeyGuide's numbers).
+  std::vector<std::uint8_t> keyGuides;
 
  private:
   void Release();

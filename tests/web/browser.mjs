@@ -2,7 +2,7 @@
 // game's page in them: what the browser tests (tests/web/*.test.mjs), the page's
 // benchmark (bench/web) and the README's screenshot share. The browsers are the
 // system's own (CHROMIUM and FIREFOX name others); nothing here downloads a browser.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -75,16 +75,19 @@ export async function launch() {
   return removingProfileOnClose(browser, profile);
 }
 
-// Debian's Firefox ESR, headless, through the same driver (WebDriver BiDi), with a
-// profile of its own; FIREFOX names another one. Removed again by close().
-export async function launchFirefox() {
+// Debian's Firefox ESR through the same driver (WebDriver BiDi), with a profile of its
+// own; FIREFOX names another one. Headless, or given an X server's `display` (see
+// startXvfb) in a real window, as a player has it: its own toolbar and address bar
+// around the page, which a headless one lacks. Removed again by close().
+export async function launchFirefox(display = undefined) {
   if (!existsSync(PAGE_PATH)) throw new Error(`${PAGE_PATH} is missing: run make web`);
   const profile = mkdtempSync(join(tmpdir(), "morvel-firefox-"));
   const browser = await puppeteer.launch({
     browser: "firefox",
     executablePath: process.env.FIREFOX ?? "/usr/bin/firefox-esr",
-    headless: true,
+    headless: display === undefined,
     args: ["--profile", profile],
+    ...(display === undefined ? {} : { env: { ...process.env, DISPLAY: display } }),
     defaultViewport: WINDOW,
   });
   return removingProfileOnClose(browser, profile);
@@ -104,4 +107,38 @@ export async function openGame(browser, url = PAGE_URL, viewport = undefined) {
   await page.goto(url);
   await page.waitForFunction(() => window.term !== undefined && window.morvel !== undefined);
   return { page, errors };
+}
+
+// An X server of its own for a browser in a real window, on the first free display:
+// Xvfb writes the display's number once it takes connections, and that is waited for,
+// up to a deadline. stop() ends it.
+export async function startXvfb(deadlineMs = 20000) {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                       { stdio: ["ignore", "ignore", "pipe", "pipe"] });
+  let errors = "";
+  server.stderr.on("data", (chunk) => (errors += chunk));
+  const display = await new Promise((resolve, reject) => {
+    let written = "";
+    const timer = setTimeout(() => reject(new Error(`Xvfb gave no display in time: ${errors}`)), deadlineMs);
+    server.stdio[3].on("data", (chunk) => {
+      written += chunk;
+      if (written.includes("\n")) {
+        clearTimeout(timer);
+        resolve(`:${written.trim()}`);
+      }
+    });
+    server.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`Xvfb ended (${code}): ${errors}`));
+    });
+  });
+  return {
+    display,
+    stop: () => new Promise((resolve) => {
+      if (server.exitCode !== null) return resolve();
+      server.removeAllListeners("exit");
+      server.on("exit", () => resolve());
+      server.kill();
+    }),
+  };
 }

@@ -100,7 +100,7 @@ export class GamePage {
     await this.readAfter(before, `the key ${key}`);
   }
 
-  // The middle of the touch control named `label` ("Left", "Z", "Keyboard"), in CSS
+  // The middle of the touch control named `label` ("Left", "Z", "abc keyboard"), in CSS
   // pixels of the page.
   async controlAt(label) {
     const box = await this.page.$eval(`#controls button[aria-label="${label}"]`, (button) => {

@@ -189,26 +189,28 @@ describe("the page with a screen reader and by keyboard alone", () => {
       assert.deepEqual([left, right, inside], [GREY, GREY, BLACK], "the frame around the game's cells");
       const before = await game.counts();
 
-      // Tab: to the About line after the game; no Tab byte reaches the game.
+      // Tab: to the Screen reader control on the page's line after the game; no Tab byte
+      // reaches the game.
       await page.keyboard.press("Tab");
       let at = await page.evaluate(keys);
-      assert.deepEqual(at, { game: false, focused: "SUMMARY", framed: false, hint: "Click or press a key to play" });
+      assert.deepEqual(at, { game: false, focused: "reader", framed: false, hint: "Click or press a key to play" });
       assert.deepEqual(await framePixels(page), [BLACK, BLACK, BLACK], "no frame without the keys");
       await pressShiftTab(page);
       assert.deepEqual(await page.evaluate(keys), { game: true, focused: "TEXTAREA", framed: true, hint: null });
 
-      // Shift+Tab: to the Screen reader control before the game.
+      // Shift+Tab: round to the About line, the last of the page's controls.
       await pressShiftTab(page);
       at = await page.evaluate(keys);
-      assert.deepEqual(at, { game: false, focused: "reader", framed: false, hint: "Click or press a key to play" });
+      assert.deepEqual(at, { game: false, focused: "SUMMARY", framed: false, hint: "Click or press a key to play" });
       await sleep(200);
       assert.deepEqual(await game.counts(), before, "a Tab reached the game");
+      // And Tab from the last control comes back to the game.
       await page.keyboard.press("Tab");
       assert.equal((await page.evaluate(keys)).game, true);
 
       // The line's promise: from the control, or from nowhere, a key plays and gives the
       // game the keyboard back (Enter and Space stay the control's).
-      await pressShiftTab(page);
+      await page.keyboard.press("Tab");
       await game.press("ArrowDown");
       await expectScreen(game, (s) => s.contains("->  --EX IT--"), "EXIT chosen from the control");
       assert.equal((await page.evaluate(keys)).game, true);
@@ -240,7 +242,7 @@ describe("the page with a screen reader and by keyboard alone", () => {
       dialogs.push(dialog.message());
       dialog.accept();
     });
-    await pressShiftTab(page);
+    await page.keyboard.press("Tab");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => window.term.element.querySelector(".xterm-cursor") !== null);
     state = await page.evaluate(reader);

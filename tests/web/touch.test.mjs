@@ -30,7 +30,7 @@ const TABLET = { width: 1180, height: 820, isMobile: true, hasTouch: true, devic
 const TABLET_UPRIGHT = { ...TABLET, width: 820, height: 1180 };
 const DESKTOP = { width: 1920, height: 1080 };
 
-const KEY_LABELS = ["Left", "Up", "Down", "Right", "Keyboard", "Enter", "Z"];
+const KEY_LABELS = ["Left", "Up", "Down", "Right", "abc keyboard", "Enter", "Z"];
 // The rows and columns the game's pictures use.
 const PICTURE_COLUMNS = 78;
 const PICTURE_ROWS = 18;
@@ -173,7 +173,7 @@ describe("the game's page on a phone and a tablet", () => {
     // The keyboard control focuses the text box inside the tap, which opens a phone's
     // keyboard. It composes a word and hands it on when the word ends; Backspace and
     // Enter come as edits of the text box, as Android's keyboards send them.
-    const keyboard = await game.controlAt("Keyboard");
+    const keyboard = await game.controlAt("abc keyboard");
     await page.evaluate(() => window.term.textarea.blur());
     await page.touchscreen.tap(keyboard.x, keyboard.y);
     assert.equal(await page.evaluate(() => document.activeElement === window.term.textarea), true,
@@ -350,7 +350,7 @@ describe("the game's page on a phone and a tablet", () => {
     await expectScreen(game, promptShows, "the name prompt");
     // The tap on the hint took the focus from the text box, as on a phone: the keyboard
     // control gives it back.
-    await game.page.touchscreen.tap(...Object.values(await game.controlAt("Keyboard")));
+    await game.page.touchscreen.tap(...Object.values(await game.controlAt("abc keyboard")));
     await game.type("Ki");
 
     // Turned upright in the middle of the name, and back: the name goes on where it was.

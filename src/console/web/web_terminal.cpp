@@ -80,6 +80,19 @@ EM_JS(void, morvel_host_say, (const char* words, std::size_t size), {
   }
 });
 
+// The keys the screen in play takes (console::KeyGuide's number), for the page's key
+// guide line: handed to the host's `guide` when the page gives it one.
+EM_JS(void, morvel_host_guide, (int guide), {
+  const host = Module["host"];
+  if (typeof host["guide"] === "function") host["guide"](guide);
+});
+
+// Whether the page asks for a still picture (the browser's reduced-motion setting)
+// as the game starts.
+EM_JS(int, morvel_host_still, (), {
+  return Module["host"]["still"] ? 1 : 0;
+});
+
 // Never comes back: an ended game stays suspended for good, so nothing of it runs
 // again and the page may drop it.
 EM_JS(void, morvel_host_park, (), {
@@ -161,6 +174,8 @@ class WebTerminal final : public Terminal {
 
   void Say(const char* words) override { morvel_host_say(words, TextLength(words)); }
 
+  void ShowKeyGuide(std::uint8_t guide) override { morvel_host_guide(guide); }
+
   // The page's live region reads the words aloud: its picture needs no speech line.
   bool ReadsWordsAloud() override { return true; }
 
@@ -206,6 +221,7 @@ void RestoreOnTerminate() {}
 // the page's handler of an aborted instance (web/page.js) restores the widget and
 // says that the game stopped.
 void RunGame(void (*game)()) {
+  consoleState.stillPicture = morvel_host_still() != 0;
   game();
   ExitProcess(0);
 }
@@ -217,4 +233,10 @@ void RunGame(void (*game)()) {
 // one of its flushes, and then wakes the game so that the next flush shows it.
 extern "C" EMSCRIPTEN_KEEPALIVE void morvel_set_screen_reader(int on) {
   console::SetScreenReader(on != 0);
+}
+
+// The browser's reduced-motion setting, changed while a game is on: called as the
+// Screen reader control's change is, between two of the game's waits.
+extern "C" EMSCRIPTEN_KEEPALIVE void morvel_set_still_picture(int on) {
+  console::consoleState.stillPicture = on != 0;
 }

@@ -202,6 +202,7 @@ void KillHero() {
 }  // namespace
 
 void BattleMenuStep() {
+  console::SetKeyGuide(console::KeyGuide::kBattle);
   // Short and unflushed: the picture has just been reprinted without its arrow.
   console::Pause(5);
   const console::ScanCode key = console::PollKey().scanCode;

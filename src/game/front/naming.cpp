@@ -27,6 +27,7 @@ void AskHeroName() {
   console::WriteNewline();
   console::WriteText("(within 8 letters) :");
   console::EndWords();
+  console::SetKeyGuide(console::KeyGuide::kName);
   console::ReadLine(state::hero.nameInput, kNameSize);
   story::ShowIntroStory(state::hero.nameInput);
   // After the intro, so the story greets "test" like any other hero.

@@ -76,6 +76,7 @@ void GameMain() {
 }
 
 void RunTitleMenu() {
+  console::SetKeyGuide(console::KeyGuide::kTitle);
   // The first composition only primes the picture; it counts in the blink cycle.
   ComposeTitle(0);
   for (;;) {
@@ -100,8 +101,9 @@ bool ComposeTitle(std::uint8_t key) {
   ++state::title.blinkCounter;
   const int selectedRow = state::title.menuChoice == kExitSelected ? kExitRow : kStartRow;
   // A screen reader would tell of every blink: for it the arrow stays lit, and a title
-  // at rest changes nothing.
-  if (state::title.blinkCounter >= kArrowFirstCount || console::consoleState.screenReader) {
+  // at rest changes nothing; so too for a player who asked for a still picture.
+  if (state::title.blinkCounter >= kArrowFirstCount || console::consoleState.screenReader ||
+      console::consoleState.stillPicture) {
     console::CopyText(selectedRow == kExitRow ? exitHighlight : startHighlight,
                       state::frame.frameBuffer[selectedRow]);
   }

@@ -32,6 +32,7 @@ void WriteEnterLine(const char* text) {
 // scratch line does not matter.
 void AwaitEnterAndClear() {
   char line[32];
+  console::SetKeyGuide(console::KeyGuide::kStory);
   console::ReadLine(line, sizeof(line));
   console::ClearScreen();
 }

@@ -111,6 +111,7 @@ void SetEncounters(std::uint8_t value) {
 }
 
 console::ScanCode TakeMapStep(std::uint32_t frameDelay, const MapDoors& doors) {
+  console::SetKeyGuide(console::KeyGuide::kMap);
   console::Pause(frameDelay);
   const console::ScanCode key = console::PollKey().scanCode;
   const std::uint8_t from = state::movement.heroX;

@@ -40,6 +40,10 @@ struct ConsoleState {
   // Played with a screen reader (--screen-reader): the cursor stays shown on the
   // focus. Set before the first console operation; SetScreenReader changes it later.
   bool screenReader = false;
+  // The player asked for less motion (on the page, the browser's reduced-motion
+  // setting): what would blink stays lit, as for a screen reader. No terminal says
+  // so, and there it stays false.
+  bool stillPicture = false;
 };
 extern ConsoleState consoleState;
 
@@ -90,6 +94,15 @@ void EndWords();
 // into the sentence between BeginWords and EndWords as if written, nothing drawn.
 void AddWords(const char* text);
 void AddNumber(std::uint32_t value);
+
+// The keys the screen in play takes, for a player who has not learnt them yet: the page
+// names them on a line of its own beside the picture. The game sets its screen's guide
+// as the screen begins (the title, a map's and a battle's step every frame, a story, the
+// name prompt); while WaitKey waits on a message the guide is kMessage, and then the
+// screen's again. A terminal and the Windows console have no line for it: nothing is
+// drawn and no byte is sent.
+enum class KeyGuide : std::uint8_t { kNone, kTitle, kStory, kMap, kBattle, kMessage, kName };
+void SetKeyGuide(KeyGuide guide);
 
 std::uint32_t NextRandom();
 std::uint32_t RandomBelow(std::uint32_t n);

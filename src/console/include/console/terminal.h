@@ -95,6 +95,11 @@ class Host {
   // them to its live region; a host with no one to read them drops them.
   virtual void Say(const char* /*words*/) {}
 
+  // The keys the screen in play takes (console::KeyGuide, as its number), told each
+  // time they change: the page shows them on its key guide line; a host with no such
+  // line ignores them.
+  virtual void ShowKeyGuide(std::uint8_t /*guide*/) {}
+
   // Whether Say reaches whoever reads the game aloud, as the page's live region does.
   // Elsewhere (a terminal, the Windows console) a screen reader reads the screen, so
   // with --screen-reader the layer shows the words there, on a speech line of its own.

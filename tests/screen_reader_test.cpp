@@ -106,7 +106,8 @@ const Screen kScreens[] = {
 class ScreenReaderSwitchTest : public ScreenReaderTest {
  protected:
   // Plays `screen` with the mode `from` at the start, turned to `to` at the switchAt-th
-  // moment the game waits (a frame's pause, or a read of typed bytes) and, if asked,
+  // moment the game waits (a frame's pause, a wait for input, or a read of typed
+  // bytes) and, if asked,
   // the window repainted whole at the repaintAt-th; returns the bytes written from that
   // repaint on (from the start without one).
   std::string PlaySwitched(const Screen& screen, bool from, bool to, int switchAt = 2,
@@ -124,9 +125,11 @@ class ScreenReaderSwitchTest : public ScreenReaderTest {
       }
     };
     terminal().onSleep = [&](std::uint32_t) { moment(); };
+    terminal().onWait = [&](std::uint32_t) { moment(); };
     terminal().onRead = moment;
     Play(screen.body, screen.script, from);
     terminal().onSleep = nullptr;
+    terminal().onWait = nullptr;
     terminal().onRead = nullptr;
     EXPECT_GE(moments, std::max(switchAt, repaintAt)) << "the script reaches the switch";
     return terminal().output.substr(bytesFrom);

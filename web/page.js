@@ -133,6 +133,9 @@ const term = new Terminal({
 });
 window.term = term;
 
+// A wait of the game's that no time ends (console::kNoDeadline).
+const NO_DEADLINE = 0xffffffff;
+
 // Between the game and the widget: the widget's key bytes wait here for the game's
 // reads, and the game's waits end with a key, a resize or their time.
 class GameHost {
@@ -213,8 +216,8 @@ class GameHost {
 
   // Calls done(end) once: 0 when the time is up, 1 for input, 2 for a resize. A wait for
   // input ends at the first key; a sleep ends after `longest` ms, or at a key once `ms`
-  // have passed (web_terminal.cpp stretches the pauses of a screen at rest so). One wait
-  // at a time, some thirty a second: nothing is made anew for each.
+  // have passed. One wait at a time, some thirty a second on a moving screen: nothing is
+  // made anew for each.
   wait(ms, longest, forInput, done) {
     if (forInput && this.count > 0) {
       done(1);
@@ -223,7 +226,8 @@ class GameHost {
     this.waitDone = done;
     this.waitForInput = forInput;
     this.waitKeyAfter = longest > ms ? performance.now() + ms : Infinity;
-    this.waitTimer = setTimeout(this.waitTimeUp, longest);
+    // A screen at rest waits with no deadline: no timer, nothing runs until it ends.
+    this.waitTimer = longest === NO_DEADLINE ? 0 : setTimeout(this.waitTimeUp, longest);
   }
 
   // A key during a wait.

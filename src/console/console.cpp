@@ -28,6 +28,9 @@ namespace {
 // Pauses this long are seen by the player (one refresh of a 60 Hz display).
 constexpr std::uint32_t kVisiblePauseMs = 16;
 
+// A screen loop is at rest after this many frames with no key (Layer::quietPolls).
+constexpr std::uint32_t kQuietPollsAtRest = 2;
+
 // The host behind one of the two routes to the player.
 Host* HostOf(const ProcessRoute& route) {
   return route.cells != nullptr ? static_cast<Host*>(route.cells) : route.terminal;
@@ -261,19 +264,64 @@ KeyEvent PollKey() {
   // poll's, so a key pressed while the game draws is never lost. A sequence still
   // incomplete stays in the decoder: bytes that come later finish it.
   DropKeys(layer.keys);
+  layer.quietPolls = result.hasKey ? 0 : layer.quietPolls + 1;
   return result;
 }
 
+// A message waits asleep: one wait until input comes, a resize or a resume showing
+// at once without a key.
 KeyEvent WaitKey() {
   EnsureReady();
-  Present();
   for (;;) {
-    Pause(10);
-    // A resize or a resume while a message waits shows without a key.
+    Present();
+    layer.host->WaitInput(InputWaitLimit());
     Present();
     const KeyEvent key = PollKey();
     if (key.hasKey) return key;
   }
+}
+
+namespace {
+
+// PauseFrames's rest from its start on: the frames that passed.
+std::uint32_t RestFrames(Host& host, std::uint32_t frameMs, std::uint32_t mostFrames) {
+  const std::uint64_t start = host.NowMs();
+  const std::uint64_t span =
+      mostFrames == kUntilKey ? UINT64_MAX : std::uint64_t{mostFrames} * frameMs;
+  for (;;) {
+    Present();
+    const std::uint64_t elapsed = host.NowMs() - start;
+    if (elapsed >= span) return mostFrames;
+    const std::uint64_t left = span - elapsed;
+    const std::uint32_t tailLimit = InputWaitLimit();
+    const std::uint32_t limit = left < tailLimit ? static_cast<std::uint32_t>(left) : tailLimit;
+    // A repaint shows and the rest goes on; a sequence begun is the frame's to end.
+    if (!host.WaitInput(limit) && tailLimit == kNoDeadline) continue;
+    // A screen that only a key changes has no frames to count.
+    if (mostFrames == kUntilKey) return 1;
+    const std::uint64_t frames = (host.NowMs() - start) / frameMs + 1;
+    return frames < mostFrames ? static_cast<std::uint32_t>(frames) : mostFrames;
+  }
+}
+
+}  // namespace
+
+std::uint32_t PauseFrames(std::uint32_t frameMs, std::uint32_t mostFrames) {
+  if (layer.quietPolls < kQuietPollsAtRest || mostFrames <= 1 || frameMs == 0) {
+    Pause(frameMs);
+    return 1;
+  }
+  EnsureReady();
+  layer.resting = true;
+  const std::uint32_t frames = RestFrames(*layer.host, frameMs, mostFrames);
+  layer.resting = false;
+  return frames;
+}
+
+std::uint32_t InputWaitLimit() {
+  const KeyDecoder& decoder = layer.decoder;
+  const bool tail = decoder.mode != DecoderMode::kGround && !InTerminalString(decoder);
+  return tail ? static_cast<std::uint32_t>(kEscapeTimeoutMs) : kNoDeadline;
 }
 
 // A sequence still incomplete stays in the decoder: its key is finished by bytes that
@@ -345,6 +393,10 @@ void SetFullRepaint(bool on) {
 
 void FlushNow() {
   Present();
+}
+
+bool Resting() {
+  return layer.resting;
 }
 
 }  // namespace testing

@@ -94,6 +94,12 @@ struct Layer {
   bool readingLine = false;
   // The first picture looked for the terminal's answers already waiting (Present).
   bool lookedForAnswers = false;
+  // The PollKeys in a row that found no key press. A frame draws from the game's
+  // variables and what the frame before left (the colour it ended in): after two
+  // frames with no key the next draws what the last one drew (PauseFrames).
+  std::uint32_t quietPolls = 0;
+  // PauseFrames is resting until a key.
+  bool resting = false;
 };
 extern constinit Layer layer;
 
@@ -112,6 +118,10 @@ void FollowWindow();
 
 // One flush of the model to the player, by whichever route the host takes.
 void Show();
+
+// How long a wait for input may last: no time at all, unless the decoder holds a
+// sequence begun (a lone Escape so far) that only time can end.
+std::uint32_t InputWaitLimit();
 
 // Reads what is waiting, at most `limit` bytes (a cell console's keys: at most one
 // chunk's worth of records), into the layer's key queue; returns the count.

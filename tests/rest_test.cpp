@@ -11,11 +11,10 @@
 #include "battle/combat.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "front/front.h"
 #include "state/game_state.h"
-#include "story/story.h"
 #include "support/game_test.h"
 #include "support/keys.h"
+#include "support/screens.h"
 #include "world/forest.h"
 #include "world/world.h"
 
@@ -32,16 +31,7 @@ struct RestingScreen {
   std::vector<std::uint32_t> sleeps;
 };
 
-void Nothing() {}
-void Slime() {
-  state::encounters.enemyIndex = 0;
-  state::battle.currentEnemy = state::enemyTable[0];
-}
-void TackleMessage() {
-  Slime();
-  state::battle.battleCursor = 0;
-  state::battle.battleKey = console::kScanZ;
-}
+using namespace testsupport::screens;
 void AskName() {
   front::AskHeroName();
 }

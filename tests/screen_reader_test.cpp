@@ -18,6 +18,7 @@
 #include "story/story.h"
 #include "support/game_test.h"
 #include "support/keys.h"
+#include "support/screens.h"
 #include "world/world.h"
 
 namespace {
@@ -70,22 +71,7 @@ struct Screen {
   std::vector<std::string> script;
 };
 
-void Nothing() {}
-void AskName() {
-  front::AskHeroName();
-}
-void Intro() {
-  story::ShowIntroStory("Kim");
-}
-void Slime() {
-  state::encounters.enemyIndex = 0;
-  state::battle.currentEnemy = state::enemyTable[0];
-}
-void TackleMessage() {
-  Slime();
-  state::battle.battleCursor = 0;
-  state::battle.battleKey = console::kScanZ;
-}
+using namespace testsupport::screens;
 
 // Each kind of screen, at rest: the title, the name prompt while a name is typed, the
 // story's line that waits for Enter, the village, a battle's actions and a battle's

@@ -37,9 +37,21 @@ class PlayingTerminal final : public testsupport::FixedTerminal {
   explicit PlayingTerminal(int framesWanted) : framesWanted_(framesWanted) {}
 
   bool WaitInput(std::uint32_t ms) override {
+    // A screen loop at rest waits for its key here as in one frame's pause: the title's
+    // up to its blink, a map's or a battle's with no deadline.
+    if (console::testing::Resting()) {
+      Sleep(ms == console::kNoDeadline ? 30 : 17);
+      return HasInput();
+    }
     NotCounted paused;
-    Pass(ms);
-    // The naming screen and the intro read lines.
+    Pass(ms == console::kNoDeadline ? 0 : ms);
+    // A message waits for any key, the naming screen and the intro read lines (their
+    // cursor shown).
+    if (!console::testing::Screen().cursorVisible) {
+      Replace("z");
+      ++messages;
+      return true;
+    }
     if (!named_ && ScreenHas(2, "(within 8 letters)")) {
       named_ = true;
       Replace("hero\r");
@@ -52,11 +64,6 @@ class PlayingTerminal final : public testsupport::FixedTerminal {
   bool Sleep(std::uint32_t ms) override {
     NotCounted paused;
     Pass(ms);
-    if (ms == 10) {  // WaitKey: a message waits for any key
-      Replace("z");
-      ++messages;
-      return true;
-    }
     if (ms < 16) return true;                         // the battle's unflushed 5 ms pause
     if (frames++ == 0) testsupport::StartCounting();  // from the second frame on
     if (frames > framesWanted_) throw SessionOver{};

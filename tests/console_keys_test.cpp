@@ -712,11 +712,11 @@ TEST_F(ConsoleKeysTest, APollDrainsAPasteAndLetsTheKeyBehindItThrough) {
 TEST_F(ConsoleKeysTest, AResizeWhileWaitingForAKeyShowsWithoutAKey) {
   console::WriteText("You cause 5 damage to the enemy.  > z <");
   Script({"", "", "", "q"});
-  int sleeps = 0;
+  int waits = 0;
   bool noticeBeforeTheKey = false;
-  terminal().onSleep = [&](std::uint32_t) {
-    if (++sleeps == 1) terminal().Resize(60, 15);
-    if (sleeps == 3) {
+  terminal().onWait = [&](std::uint32_t) {
+    if (++waits == 1) terminal().Resize(60, 15);
+    if (waits == 3) {
       noticeBeforeTheKey = terminal().output.find("morvel needs a ") != std::string::npos;
       terminal().Resize(120, 30);
     }
@@ -726,7 +726,7 @@ TEST_F(ConsoleKeysTest, AResizeWhileWaitingForAKeyShowsWithoutAKey) {
 }
 
 // A key typed before the wait answers it at once (the wait's first poll takes Up and
-// drops Down); otherwise the wait polls every 10 ms until any key comes.
+// drops Down); otherwise the wait sleeps, with no time limit, until any key comes.
 TEST_F(ConsoleKeysTest, WaitKeyTakesAKeyTypedBeforeItOrWaitsForAnyKey) {
   terminal().pending = std::string(keys::kUp) + keys::kDown;
   Script({""});
@@ -736,7 +736,8 @@ TEST_F(ConsoleKeysTest, WaitKeyTakesAKeyTypedBeforeItOrWaitsForAnyKey) {
   EXPECT_TRUE(key.hasKey);
   EXPECT_EQ(key.scanCode, 0x10);
   EXPECT_EQ(key.character, 'q');
-  EXPECT_EQ(terminal().sleeps, (std::vector<std::uint32_t>{10, 10, 10, 10}));
+  EXPECT_TRUE(terminal().sleeps.empty());
+  EXPECT_EQ(terminal().waits, std::vector<std::uint32_t>(4, console::kNoDeadline));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include "battle/battle_screen.h"
 #include "console/console.h"
+#include "console/console_testing.h"
+#include "console/terminal.h"
 #include "front/front.h"
 #include "state/game_state.h"
 #include "support/fresh_game.h"
@@ -52,15 +54,21 @@ const std::vector<std::string> kBossRounds = {
 
 enum class Place { kUnknown, kVillage, kForest, kSlimeHome, kCemetery, kCastle, kBattle };
 
-// The scripted terminal, and a hook for each wait for a line: the ending story waits
-// for its Enter there, with no pause that onSleep would see.
+// The scripted terminal, and hooks for the waits no pause shows: a wait for a line
+// (the ending story's Enter), which shows the line's cursor, and any other wait for a
+// key (a message, a screen at rest).
 class PlayTerminal : public testsupport::ScriptedTerminal {
  public:
   bool WaitInput(std::uint32_t ms) override {
-    if (onWaitInput) onWaitInput();
+    if (console::testing::Screen().cursorVisible) {
+      if (onWaitInput) onWaitInput();
+    } else if (onKeyWait) {
+      onKeyWait();
+    }
     return ScriptedTerminal::WaitInput(ms);
   }
   std::function<void()> onWaitInput;
+  std::function<void()> onKeyWait;
 };
 
 // One fight against the boss: where it was called out, what it said, and the hero
@@ -90,6 +98,9 @@ class PlaythroughTest : public testsupport::GameTest {
     testsupport::StartFreshGame(&player_);
     player_.onSleep = [this](std::uint32_t ms) { OnPause(ms); };
     player_.onWaitInput = [this] { OnLineWait(); };
+    // A map or a battle at rest waits as one frame's pause; otherwise a wait for a
+    // key is a message's.
+    player_.onKeyWait = [this] { OnPause(console::testing::Resting() ? 30 : 10); };
   }
 
   std::string Line(int row) const {

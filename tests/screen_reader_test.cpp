@@ -19,6 +19,7 @@
 #include "story/story.h"
 #include "support/game_test.h"
 #include "support/keys.h"
+#include "support/screens.h"
 #include "world/world.h"
 
 namespace {
@@ -71,22 +72,7 @@ struct Screen {
   std::vector<std::string> script;
 };
 
-void Nothing() {}
-void AskName() {
-  front::AskHeroName();
-}
-void Intro() {
-  story::ShowIntroStory("Kim");
-}
-void Slime() {
-  state::encounters.enemyIndex = 0;
-  state::battle.currentEnemy = state::enemyTable[0];
-}
-void TackleMessage() {
-  Slime();
-  state::battle.battleCursor = 0;
-  state::battle.battleKey = console::kScanZ;
-}
+using namespace testsupport::screens;
 
 // Each kind of screen, at rest: the title, the name prompt while a name is typed, the
 // story's line that waits for Enter, the village, a battle's actions and a battle's
@@ -107,7 +93,8 @@ const Screen kScreens[] = {
 class ScreenReaderSwitchTest : public ScreenReaderTest {
  protected:
   // Plays `screen` with the mode `from` at the start, turned to `to` at the switchAt-th
-  // moment the game waits (a frame's pause, or a read of typed bytes) and, if asked,
+  // moment the game waits (a frame's pause, a wait for input, or a read of typed
+  // bytes) and, if asked,
   // the window repainted whole at the repaintAt-th; returns the bytes written from that
   // repaint on (from the start without one).
   std::string PlaySwitched(const Screen& screen, bool from, bool to, int switchAt = 2,
@@ -125,9 +112,11 @@ class ScreenReaderSwitchTest : public ScreenReaderTest {
       }
     };
     terminal().onSleep = [&](std::uint32_t) { moment(); };
+    terminal().onWait = [&](std::uint32_t) { moment(); };
     terminal().onRead = moment;
     Play(screen.body, screen.script, from);
     terminal().onSleep = nullptr;
+    terminal().onWait = nullptr;
     terminal().onRead = nullptr;
     EXPECT_GE(moments, std::max(switchAt, repaintAt)) << "the script reaches the switch";
     return terminal().output.substr(bytesFrom);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/battle_screen.h"
+#include "console/console_testing.h"
 #include "front/front.h"
 #include "state/game_state.h"
 #include "support/game_test.h"
@@ -313,6 +314,12 @@ class SoakTest : public GameTest {
 
 TEST_F(SoakTest, RandomKeysKeepTheGameInRange) {
   terminal().onSleep = [this](std::uint32_t ms) { OnPause(ms); };
+  // A wait for a key outside a line: a map or a battle at rest, as one frame's pause,
+  // or a message.
+  terminal().onWait = [this](std::uint32_t) {
+    if (console::testing::Screen().cursorVisible) return;
+    OnPause(console::testing::Resting() ? 30 : 10);
+  };
 
   while (presses_ < kKeyPresses) {
     ++game_;

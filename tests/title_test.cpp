@@ -1,6 +1,8 @@
 // The title menu, scripted: the blink cycle of the arrow as the player sees it,
 // the selection keys, START and EXIT, and what the menu leaves behind.
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -33,23 +35,38 @@ class TitleTest : public GameTest {
   bool ArrowBeforeExit() { return MenuText(Row(13)) == front::exitHighlight; }
 };
 
-// With no key pressed the arrow blinks: 14 printed frames without it (the priming
-// composition counts in the first cycle), then 18 with it, then 15 without and 18
-// with, cycle after cycle.
-TEST_F(TitleTest, ArrowBlinksInCyclesOfThirtyThreeFrames) {
+// With no key pressed the arrow blinks: 14 printed frames of 17 ms without it (the
+// priming composition counts in the first cycle), then 18 with it, then 15 without and
+// 18 with, cycle after cycle. After two frames the title sleeps in one wait from
+// each change of the picture to the next, and at every moment shows what the frame of
+// that moment shows.
+TEST_F(TitleTest, ArrowBlinksInCyclesOfThirtyThreeFramesAndWakesOnlyToChangeIt) {
   std::vector<bool> expected;
   expected.insert(expected.end(), 14, false);
   for (int cycle = 0; cycle < 3; ++cycle) {
     expected.insert(expected.end(), 18, true);
     expected.insert(expected.end(), 15, false);
   }
+  // The last wait finds the script over.
+  std::vector<std::uint32_t> changes = {13 * 17};
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    changes.push_back(18 * 17);
+    changes.push_back(15 * 17);
+  }
 
-  for (std::size_t printed = 1; printed <= expected.size(); ++printed) {
-    state::title = {};
-    state::frame = {};
-    ASSERT_TRUE(RunMenu(std::vector<std::string>(printed, "")));
-    EXPECT_EQ(ArrowBeforeStart(), expected[printed - 1]) << "printed frame " << printed;
-    EXPECT_FALSE(ArrowBeforeExit()) << "printed frame " << printed;
+  std::vector<std::pair<std::uint64_t, bool>> seen;
+  terminal().onWait = [&](std::uint32_t) {
+    seen.emplace_back(terminal().clock, ArrowBeforeStart());
+    EXPECT_FALSE(ArrowBeforeExit());
+  };
+  ASSERT_TRUE(RunMenu(std::vector<std::string>(1 + changes.size(), "")));
+
+  // Two frames with no key come first: from the third the title is at rest.
+  EXPECT_EQ(terminal().sleeps, (std::vector<std::uint32_t>{17, 17}));
+  EXPECT_EQ(terminal().waits, changes);
+  ASSERT_EQ(seen.size(), changes.size());
+  for (const auto& [clock, arrow] : seen) {
+    EXPECT_EQ(arrow, expected[clock / 17 - 1]) << "at " << clock << " ms";
   }
 }
 
@@ -126,12 +143,17 @@ const std::vector<KeyCase>& KeyCases() {
 TEST_F(TitleTest, SelectionKeys) {
   for (const KeyCase& key : KeyCases()) {
     SCOPED_TRACE(key.name);
-    state::title = {};
-    state::frame = {};
+    StartFresh();
     std::vector<std::string> chunks = key.keys;
-    // The menu that stays up is looked at on printed frame 20, which shows the arrow.
     if (chunks.size() < 20) chunks.resize(20);
 
+    // Whichever blink the script ends in, the arrow has stood before the selection.
+    bool arrowOnStart = false;
+    bool arrowOnExit = false;
+    terminal().onWait = [&](std::uint32_t) {
+      arrowOnStart |= ArrowBeforeStart();
+      arrowOnExit |= ArrowBeforeExit();
+    };
     int exitCode = -1;
     bool exhausted = false;
     try {
@@ -158,21 +180,25 @@ TEST_F(TitleTest, SelectionKeys) {
       case Outcome::kStaysOnStart:
         EXPECT_TRUE(exhausted);
         EXPECT_EQ(state::title.menuChoice, 0);
-        EXPECT_TRUE(ArrowBeforeStart());
+        EXPECT_TRUE(arrowOnStart);
+        EXPECT_FALSE(arrowOnExit);
         break;
       case Outcome::kStaysOnExit:
         EXPECT_TRUE(exhausted);
         EXPECT_EQ(state::title.menuChoice, 1);
-        EXPECT_TRUE(ArrowBeforeExit());
+        EXPECT_TRUE(arrowOnExit);
+        EXPECT_FALSE(arrowOnStart);
         break;
     }
   }
 }
 
-// Z on printed frame 15 would bring the arrow's first showing; the frame composed
-// in the START pass is never printed, so the screen keeps frame 14, arrowless.
+// Z as the title's rest ends, on the frame that would bring the arrow's first showing:
+// the frame composed in the START pass is never printed, so the screen keeps the
+// arrowless picture.
 TEST_F(TitleTest, StartLeavesABlankFrameAndDoesNotPrintItsOwnFrame) {
-  ASSERT_FALSE(RunMenu(AfterQuietFrames(14, {keys::kZ})));
+  ASSERT_FALSE(RunMenu(AfterQuietFrames(2, {keys::kZ})));
+  EXPECT_EQ(terminal().clock, 15u * 17);
 
   EXPECT_FALSE(ArrowBeforeStart());
   EXPECT_EQ(MenuText(Row(10)), front::titleArt[9]);

@@ -157,6 +157,9 @@ const term = new Terminal({
 });
 window.term = term;
 
+// A wait of the game's that no time ends (console::kNoDeadline).
+const NO_DEADLINE = 0xffffffff;
+
 // Between the game and the widget: the widget's key bytes wait here for the game's
 // reads, and the game's waits end with a key, a resize or their time.
 class GameHost {
@@ -169,7 +172,6 @@ class GameHost {
     this.resized = false;
     this.waitDone = null;
     this.waitForInput = false;
-    this.waitKeyAfter = Infinity;
     this.waitTimer = 0;
     this.waitTimeUp = () => this.wake(0);
     this.running = false;
@@ -248,36 +250,22 @@ class GameHost {
   }
 
   // Calls done(end) once: 0 when the time is up, 1 for input, 2 for a resize. A wait for
-  // input ends at the first key; a sleep ends after `longest` ms, or at a key once `ms`
-  // have passed (web_terminal.cpp stretches the pauses of a screen at rest so). One wait
-  // at a time, some thirty a second: nothing is made anew for each.
-  wait(ms, longest, forInput, done) {
+  // input ends at the first key; a sleep lets keys wait until its `ms` are over. One wait
+  // at a time, some thirty a second on a moving screen: nothing is made anew for each.
+  wait(ms, forInput, done) {
     if (forInput && this.count > 0) {
       done(1);
       return;
     }
     this.waitDone = done;
     this.waitForInput = forInput;
-    this.waitKeyAfter = longest > ms ? performance.now() + ms : Infinity;
-    this.waitTimer = setTimeout(this.waitTimeUp, longest);
+    // A screen at rest waits with no deadline: no timer, nothing runs until it ends.
+    this.waitTimer = ms === NO_DEADLINE ? 0 : setTimeout(this.waitTimeUp, ms);
   }
 
   // A key during a wait.
   keyArrived() {
-    if (this.waitDone === null) return;
-    if (this.waitForInput) {
-      this.wake(1);
-      return;
-    }
-    if (this.waitKeyAfter === Infinity) return;
-    const left = this.waitKeyAfter - performance.now();
-    this.waitKeyAfter = Infinity;
-    if (left <= 0) {
-      this.wake(0);
-    } else {
-      clearTimeout(this.waitTimer);
-      this.waitTimer = setTimeout(this.waitTimeUp, left);
-    }
+    if (this.waitDone !== null && this.waitForInput) this.wake(1);
   }
 
   wake(end) {

@@ -28,6 +28,9 @@ namespace {
 // Pauses this long are seen by the player (one refresh of a 60 Hz display).
 constexpr std::uint32_t kVisiblePauseMs = 16;
 
+// A screen loop is at rest after this many frames with no key (Layer::quietPolls).
+constexpr std::uint32_t kQuietPollsAtRest = 2;
+
 // The host behind one of the two routes to the player.
 Host* HostOf(const ProcessRoute& route) {
   return route.cells != nullptr ? static_cast<Host*>(route.cells) : route.terminal;
@@ -182,6 +185,7 @@ void UseCellConsole(CellConsole* console) {
 // arrow, which the game lights from the flag, blinks again from its next frame).
 void SetScreenReader(bool on) {
   consoleState.screenReader = on;
+  layer.settingsChanged = true;
   if (!consoleState.consoleReady) return;  // ConsoleInit sets the cursor up from the flag
   if (!layer.readingLine) layer.screen.cursorVisible = on;
   layer.screen.focusColumn = on ? layer.gameFocusColumn : -1;
@@ -305,22 +309,71 @@ KeyEvent PollKey() {
   // Looked at after the reads, which on a terminal act on a resize that came meanwhile.
   if (KeysUnseen()) {
     DropUnseenKeys();
-    return KeyEvent{};
+    result = KeyEvent{};
   }
+  layer.quietPolls = result.hasKey ? 0 : layer.quietPolls + 1;
   return result;
 }
 
+// A message waits asleep: one wait until input comes, a resize or a resume showing
+// at once without a key.
 KeyEvent WaitKey() {
   EnsureReady();
   const GuideDuringMessage guide;
-  Present();
   for (;;) {
-    Pause(10);
-    // A resize or a resume while a message waits shows without a key.
+    Present();
+    layer.host->WaitInput(InputWaitLimit());
     Present();
     const KeyEvent key = PollKey();
     if (key.hasKey) return key;
   }
+}
+
+namespace {
+
+// PauseFrames's rest from its start on: the frames that passed.
+std::uint32_t RestFrames(Host& host, std::uint32_t frameMs, std::uint32_t mostFrames) {
+  const std::uint64_t start = host.NowMs();
+  const std::uint64_t span =
+      mostFrames == kUntilKey ? UINT64_MAX : std::uint64_t{mostFrames} * frameMs;
+  for (;;) {
+    Present();
+    const std::uint64_t elapsed = host.NowMs() - start;
+    if (elapsed >= span) return mostFrames;
+    const std::uint64_t left = span - elapsed;
+    const std::uint32_t tailLimit = InputWaitLimit();
+    const std::uint32_t limit = left < tailLimit ? static_cast<std::uint32_t>(left) : tailLimit;
+    // A repaint shows and the rest goes on; a sequence begun is the frame's to end, and
+    // a switch of the player's settings the screen's, whose picture may follow them (the
+    // title's arrow lit or blinking).
+    if (!host.WaitInput(limit) && tailLimit == kNoDeadline && !layer.settingsChanged) continue;
+    // A screen that only a key changes has no frames to count.
+    if (mostFrames == kUntilKey) return 1;
+    const std::uint64_t frames = (host.NowMs() - start) / frameMs + 1;
+    return frames < mostFrames ? static_cast<std::uint32_t>(frames) : mostFrames;
+  }
+}
+
+}  // namespace
+
+std::uint32_t PauseFrames(std::uint32_t frameMs, std::uint32_t mostFrames) {
+  if (layer.quietPolls < kQuietPollsAtRest || mostFrames <= 1 || frameMs == 0) {
+    Pause(frameMs);
+    return 1;
+  }
+  EnsureReady();
+  // A switch before this pause is drawn by the frames before it.
+  layer.settingsChanged = false;
+  layer.resting = true;
+  const std::uint32_t frames = RestFrames(*layer.host, frameMs, mostFrames);
+  layer.resting = false;
+  return frames;
+}
+
+std::uint32_t InputWaitLimit() {
+  const KeyDecoder& decoder = layer.decoder;
+  const bool tail = decoder.mode != DecoderMode::kGround && !InTerminalString(decoder);
+  return tail ? static_cast<std::uint32_t>(kEscapeTimeoutMs) : kNoDeadline;
 }
 
 // A sequence still incomplete stays in the decoder: its key is finished by bytes that
@@ -370,6 +423,11 @@ void ExitProcess(std::uint32_t code) {
   __builtin_unreachable();
 }
 
+void SetStillPicture(bool on) {
+  consoleState.stillPicture = on;
+  layer.settingsChanged = true;
+}
+
 namespace testing {
 
 void ResetConsole(Terminal* t) {
@@ -392,6 +450,10 @@ void SetFullRepaint(bool on) {
 
 void FlushNow() {
   Present();
+}
+
+bool Resting() {
+  return layer.resting;
 }
 
 }  // namespace testing

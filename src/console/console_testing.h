@@ -26,5 +26,9 @@ void SetFullRepaint(bool on);
 // Brings the terminal up to date now, as WaitKey or a long Pause would.
 void FlushNow();
 
+// A screen loop's pause is resting until a key (PauseFrames), as against a message or
+// a line that waits for one.
+bool Resting();
+
 }  // namespace testing
 }  // namespace console

@@ -105,6 +105,15 @@ struct Layer {
   // A paste begun under the notice: its text is dropped to its end, however many reads
   // it takes, so none of it reaches a line typed after the picture is back.
   bool unseenPaste = false;
+  // The PollKeys in a row that found no key press. A frame draws from the game's
+  // variables and what the frame before left (the colour it ended in): after two
+  // frames with no key the next draws what the last one drew (PauseFrames).
+  std::uint32_t quietPolls = 0;
+  // PauseFrames is resting until a key.
+  bool resting = false;
+  // The screen reader's mode or the still picture was switched (SetScreenReader,
+  // SetStillPicture): a rest ends, so the screen composes its picture anew.
+  bool settingsChanged = false;
 };
 extern constinit Layer layer;
 
@@ -136,6 +145,10 @@ void DropUnseenKeys();
 
 // The next key in the layer's queue, less the rest of a paste begun under the notice.
 bool TakeSeenKey(KeyRecord& key);
+
+// How long a wait for input may last: no time at all, unless the decoder holds a
+// sequence begun (a lone Escape so far) that only time can end.
+std::uint32_t InputWaitLimit();
 
 // Reads what is waiting, at most `limit` bytes (a cell console's keys: at most one
 // chunk's worth of records), into the layer's key queue; returns the count.

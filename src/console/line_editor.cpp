@@ -80,7 +80,7 @@ bool ReadTypedLine(TypedLine& line) {
       continue;  // more may be waiting
     }
     Present();
-    waited = layer.host->WaitInput(kEscapeTimeoutMs);
+    waited = layer.host->WaitInput(InputWaitLimit());
   }
 }
 

@@ -47,8 +47,10 @@ void ScriptedTerminal::Release() {
 }
 
 bool ScriptedTerminal::WaitInput(std::uint32_t ms) {
+  waits.push_back(ms);
+  if (onWait) onWait(ms);
   Release();
-  clock += ms;
+  if (ms != console::kNoDeadline) clock += ms;
   return !pending.empty() || (hungUp_ && next_ >= chunks_.size());
 }
 

@@ -14,7 +14,8 @@
 
 namespace testsupport {
 
-// Thrown by Sleep or WaitInput when no chunk is left: the scripted run is over.
+// Thrown by Sleep or WaitInput when no chunk is left: the scripted run is over. A
+// WaitInput with no deadline lets no virtual time pass: it ends with the next chunk.
 // Not a std::exception, so no handler in the game can swallow it by accident.
 struct ScriptExhausted {};
 
@@ -62,11 +63,14 @@ class ScriptedTerminal : public console::Terminal {
   bool ReadsWordsAloud() override { return readsWordsAloud; }
   void ShowKeyGuide(std::uint8_t guide) override { keyGuides.push_back(guide); }
 
-  std::string output;                          // every byte written, in order
-  std::size_t writeCalls = 0;                  // how many Write calls made it
-  std::string pending;                         // released input not yet read
-  std::uint64_t clock = 0;                     // virtual milliseconds
-  std::vector<std::uint32_t> sleeps;           // every Sleep's length, in order
+  std::string output;                 // every byte written, in order
+  std::size_t writeCalls = 0;         // how many Write calls made it
+  std::string pending;                // released input not yet read
+  std::uint64_t clock = 0;            // virtual milliseconds
+  std::vector<std::uint32_t> sleeps;  // every Sleep's length, in order
+  // Every WaitInput's time limit, in order (console::kNoDeadline: none); with `sleeps`
+  // the timed wakes a screen asks for.
+  std::vector<std::uint32_t> waits;
   int exitRow = -1;                            // last SetExitRow
   console::TerminalCapabilities capabilities;  // what the renderer may send (none)
   // The terminal asked the questions the POSIX terminal asks, and what came of them.
@@ -76,6 +80,9 @@ class ScriptedTerminal : public console::Terminal {
   // moment a frame's picture is complete, for tests that watch every frame. A Resize
   // or RequestRepaint made here cuts the sleep short, as a signal would.
   std::function<void(std::uint32_t)> onSleep;
+  // Called by every WaitInput before it releases a chunk, with its time limit; a
+  // Resize or RequestRepaint made here comes during the wait.
+  std::function<void(std::uint32_t)> onWait;
   // Called after every Read that delivered bytes: input that arrives right then.
   std::function<void()> onRead;
   // Called with the game's words for a screen reader (console::EndWords).

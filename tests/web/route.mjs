@@ -77,7 +77,7 @@ export async function startInVillage(game) {
   await game.press("Enter");
 
   const village = await expectScreen(game, (s) => s.row(14) === padded(HELP), "the village");
-  // Long enough for the page to let a screen at rest sleep longer (web_terminal.cpp): the
+  // Long enough for the village to come to rest, asleep in a wait with no deadline: the
   // walk then starts with keys that wake it.
   await sleep(REST_MS);
   assert.equal(village.row(12), padded(STATS_FIRST));

@@ -454,10 +454,14 @@ PosixTerminal::Polled PosixTerminal::PollTerminal(int fd, short events, int ms) 
 // on every signal that arrives meanwhile; a signal that leaves the picture unknown
 // ends the wait at once, so the caller can draw it again.
 PosixTerminal::WaitEnd PosixTerminal::Wait(std::uint32_t ms, short events) {
+  // With no deadline the poll has no time-out: nothing but the terminal and the signal
+  // pipe wakes a game at rest.
+  const bool timed = ms != kNoDeadline;
   const std::int64_t deadline = MonotonicMs() + ms;
   for (;;) {
     const std::int64_t left = deadline - MonotonicMs();
-    const Polled polled = PollTerminal(in_, events, left > 0 ? static_cast<int>(left) : 0);
+    const int timeout = !timed ? -1 : left > 0 ? static_cast<int>(left) : 0;
+    const Polled polled = PollTerminal(in_, events, timeout);
     if (polled.ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       Gone();

@@ -45,14 +45,15 @@ EM_JS(std::size_t, morvel_host_read, (unsigned char* buffer, std::size_t max), {
 });
 
 // Suspends the game. A wait for input (`forInput`) ends when input is waiting, the widget
-// is resized, or `ms` have passed. A sleep ends when the widget is resized or `longest`
-// ms have passed, or, when `longest` is more than `ms`, at the first key once `ms` have
-// passed. 0: time up, 1: input waiting, 2: resized. A callback and no promise: the game
-// waits some thirty times a second, and each wait should cost the page as little as it
-// can.
-EM_JS(int, morvel_host_wait, (std::uint32_t ms, std::uint32_t longest, int forInput), {
+// is resized, or `ms` have passed; with console::kNoDeadline no time ends it, and the page
+// sets no timer at all: a screen at rest costs the tab nothing until a key, a resize or
+// the "Screen reader" control. A sleep ends when the widget is resized or `ms` have
+// passed. 0: time up, 1: input waiting, 2: resized. A callback and no promise: a moving
+// screen waits some thirty times a second, and each wait should cost the page as little
+// as it can.
+EM_JS(int, morvel_host_wait, (std::uint32_t ms, int forInput), {
   return Asyncify.handleSleep(
-      (wakeUp) => Module["host"]["wait"](ms, longest, forInput != 0, wakeUp));
+      (wakeUp) => Module["host"]["wait"](ms >>> 0, forInput != 0, wakeUp));
 });
 
 // The widget's size in cells, columns in the high half.
@@ -106,17 +107,6 @@ namespace {
 // Before the widget reports a size (it always does once it is open).
 constexpr WindowSize kFallbackSize{120, 30};
 
-// A screen on which nothing was drawn for this long, no key came and the widget kept its
-// size is at rest: the game's short pauses there (its frames) may last up to
-// kRestingPauseMs. A resize ends them at once, a key as soon as their own length has
-// passed. Every wake of a page costs the browser far more than the game's frame, and
-// frames that draw nothing show nothing: the player sees the same screen, and a key is
-// answered as fast. The one picture that moves by itself, the title's blinking arrow,
-// changes every 16 frames (about 0.3 s), so the title never comes to rest; the stories'
-// pauses of a second are longer than kRestingPauseMs and stay as they are.
-constexpr std::uint64_t kRestAfterMs = 1000;
-constexpr std::uint32_t kRestingPauseMs = 250;
-
 // What morvel_host_wait reports.
 enum WaitEnd : int { kTimeUp = 0, kInput = 1, kResized = 2 };
 
@@ -132,23 +122,16 @@ class WebTerminal final : public Terminal {
   void Write(const char* data, std::size_t size) override {
     if (size == 0) return;
     morvel_host_write(data, size);
-    lastActivityMs_ = NowMs();
   }
 
   std::size_t Read(unsigned char* buffer, std::size_t max) override {
     const std::size_t got = max == 0 ? 0 : morvel_host_read(buffer, max);
-    if (got > 0) lastActivityMs_ = NowMs();
     return got;
   }
 
-  bool WaitInput(std::uint32_t ms) override { return morvel_host_wait(ms, ms, 1) == kInput; }
+  bool WaitInput(std::uint32_t ms) override { return morvel_host_wait(ms, 1) == kInput; }
 
-  // A key that ends a resting pause comes after the pause's own length: the whole time
-  // has passed.
-  bool Sleep(std::uint32_t ms) override {
-    const bool resting = ms < kRestingPauseMs && NowMs() - lastActivityMs_ >= kRestAfterMs;
-    return morvel_host_wait(ms, resting ? kRestingPauseMs : ms, 0) != kResized;
-  }
+  bool Sleep(std::uint32_t ms) override { return morvel_host_wait(ms, 0) != kResized; }
 
   std::uint64_t NowMs() override { return static_cast<std::uint64_t>(emscripten_get_now()); }
 
@@ -157,7 +140,6 @@ class WebTerminal final : public Terminal {
   bool TakeRepaint() override {
     if (morvel_host_take_resize() == 0) return false;
     ReadSize();
-    lastActivityMs_ = NowMs();
     return true;
   }
 
@@ -199,8 +181,7 @@ class WebTerminal final : public Terminal {
   }
 
   WindowSize size_ = kFallbackSize;
-  int exitRow_ = -1;                  // none given yet: the cursor stays where it is
-  std::uint64_t lastActivityMs_ = 0;  // the last output, input or resize
+  int exitRow_ = -1;  // none given yet: the cursor stays where it is
 };
 
 }  // namespace
@@ -238,5 +219,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void morvel_set_screen_reader(int on) {
 // The browser's reduced-motion setting, changed while a game is on: called as the
 // Screen reader control's change is, between two of the game's waits.
 extern "C" EMSCRIPTEN_KEEPALIVE void morvel_set_still_picture(int on) {
-  console::consoleState.stillPicture = on != 0;
+  console::SetStillPicture(on != 0);
 }

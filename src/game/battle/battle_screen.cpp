@@ -134,7 +134,8 @@ void RunBattle() {
   const state::FighterRecord& enemy = state::battle.currentEnemy;
   bool begun = false;
   for (;;) {
-    console::Pause(state::timing.frameDelay);
+    // The menu changes only with a key: at rest the frame's pause lasts until one.
+    console::PauseFrames(state::timing.frameDelay, console::kUntilKey);
     // The reprint wipes last frame's bars, cells and arrows.
     LoadBattleArt();
     state::ClearMessageLine();

@@ -54,6 +54,8 @@ constexpr std::uint8_t kItemColumn = 16;
 constexpr std::uint8_t kArrowFirstCount = 16;  // the arrow shows from this count on
 constexpr std::uint8_t kBlinkCycle = 33;       // frames in one blink cycle
 
+constexpr std::uint32_t kTitleFrameMs = 17;
+
 constexpr std::uint8_t kStartSelected = 0;
 constexpr std::uint8_t kExitSelected = 1;
 constexpr std::uint8_t kStartChosen = 2;
@@ -64,6 +66,30 @@ void SayItem(const char* item) {
   console::BeginWords();
   console::AddWords(item);
   console::EndWords();
+}
+
+// The arrow stands in the frames whose count is from kArrowFirstCount to kBlinkCycle
+// (the last of them stored as 0).
+bool ArrowShown(std::uint8_t count) {
+  return count == 0 || count >= kArrowFirstCount;
+}
+
+// The frames from the next on up to the first whose picture differs from the last
+// composed one, by the blink alone; none for a screen reader or a still picture, for
+// whom the arrow stays.
+std::uint32_t FramesToBlink() {
+  if (console::consoleState.screenReader || console::consoleState.stillPicture) {
+    return console::kUntilKey;
+  }
+  const std::uint8_t count = state::title.blinkCounter;
+  const bool shown = ArrowShown(count);
+  std::uint8_t next = count;
+  std::uint32_t frames = 0;
+  do {
+    next = next == 0 || next >= kBlinkCycle ? 1 : next + 1;
+    ++frames;
+  } while (ArrowShown(next) == shown);
+  return frames;
 }
 
 }  // namespace
@@ -80,8 +106,11 @@ void RunTitleMenu() {
   // The first composition only primes the picture; it counts in the blink cycle.
   ComposeTitle(0);
   for (;;) {
-    console::Pause(17);
+    // At rest the frames that print the same picture are one pause, up to the one in
+    // which the blink changes it; they count in the blink cycle all the same.
+    const std::uint32_t frames = console::PauseFrames(kTitleFrameMs, FramesToBlink());
     const std::uint8_t key = console::PollKey().scanCode;
+    for (std::uint32_t i = 1; i < frames; ++i) ComposeTitle(0);
     if (ComposeTitle(key)) break;  // the START frame is never printed
     state::RenderFrame();
   }

@@ -112,7 +112,8 @@ void SetEncounters(std::uint8_t value) {
 
 console::ScanCode TakeMapStep(std::uint32_t frameDelay, const MapDoors& doors) {
   console::SetKeyGuide(console::KeyGuide::kMap);
-  console::Pause(frameDelay);
+  // A map changes only with a key: at rest the frame's pause lasts until one.
+  console::PauseFrames(frameDelay, console::kUntilKey);
   const console::ScanCode key = console::PollKey().scanCode;
   const std::uint8_t from = state::movement.heroX;
   HandleMoveKey(key);

@@ -59,6 +59,18 @@ void CopyText(const char* source, char* target);
 void Pause(std::uint32_t milliseconds);
 KeyEvent PollKey();
 KeyEvent WaitKey();
+// The pause at the top of a screen loop's frame, `frameMs`. Once two frames in a row
+// have found no key (the second drawn from what the first left), the next would draw
+// the same picture again: on such a screen at rest the pause lasts, as one wait with no
+// timed wake, until input comes (a signal or a resize redraws at once and the wait goes
+// on), or until `mostFrames` frames have passed. Returns the frames the pause stood
+// for: 1 after a key (a plain Pause) and with kUntilKey, else the frames passed, the one
+// input came in counted; the loop composes the frames before it unprinted. A key that
+// ends the wait acts at once, so a held key walks at one step a frame as ever and a key
+// at rest answers no later than a frame's pause would.
+std::uint32_t PauseFrames(std::uint32_t frameMs, std::uint32_t mostFrames);
+// A screen whose picture changes only with a key.
+inline constexpr std::uint32_t kUntilKey = 0xFFFFFFFF;
 // Drops everything typed so far. The game's loops do not call it: PollKey drops only
 // what it has read, so a key pressed while a frame is drawn is the next frame's.
 void FlushKeys();
@@ -123,5 +135,9 @@ void UseCellConsole(CellConsole* console);
 // next flush on, or hidden (shown still while a line is read) with no focus, so that
 // the picture and its bytes are those of a game played without it.
 void SetScreenReader(bool on);
+// Turns the still picture (consoleState.stillPicture) on or off while the game runs
+// (the page, when the browser's reduced-motion setting changes): a screen at rest
+// composes its picture anew at once.
+void SetStillPicture(bool on);
 
 }  // namespace console

@@ -62,6 +62,9 @@ struct TerminalAnswers {
   bool hasAttributes = false;
 };
 
+// A WaitInput that no time ends (the Windows console's INFINITE).
+inline constexpr std::uint32_t kNoDeadline = 0xFFFFFFFF;
+
 // What every platform gives the console layer, whichever route the picture takes.
 class Host {
  public:
@@ -69,7 +72,8 @@ class Host {
 
   // Blocks until input is waiting, `ms` milliseconds have passed, or the terminal's
   // contents became unknown (see TakeRepaint); true when input is waiting. Signals
-  // that arrive meanwhile are handled inside.
+  // that arrive meanwhile are handled inside. With kNoDeadline no time is up: a screen
+  // at rest sleeps until a key, a signal or a resize, with no timer at all.
   virtual bool WaitInput(std::uint32_t ms) = 0;
 
   // Lets `ms` milliseconds pass without reading input (typed keys stay queued).

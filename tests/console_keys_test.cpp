@@ -741,3 +741,16 @@ TEST_F(ConsoleKeysTest, WaitKeyTakesAKeyTypedBeforeItOrWaitsForAnyKey) {
 }
 
 }  // namespace
+
+// The key guide takes nothing over: set before the game's first look at the console,
+// it is told when the console is taken, so the start-up waits for the terminal's
+// answers as long as a game without the guide does.
+TEST_F(ConsoleKeysTest, AKeyGuideSetBeforeTheConsoleIsTakenIsToldWhenItIs) {
+  ASSERT_FALSE(console::consoleState.consoleReady);
+  console::SetKeyGuide(console::KeyGuide::kTitle);
+  EXPECT_FALSE(console::consoleState.consoleReady);
+  EXPECT_TRUE(terminal().keyGuides.empty());
+  console::PollKey();
+  const auto title = static_cast<std::uint8_t>(console::KeyGuide::kTitle);
+  EXPECT_EQ(terminal().keyGuides, std::vector<std::uint8_t>{title});
+}

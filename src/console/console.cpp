@@ -201,6 +201,7 @@ void ConsoleInit() {
   // A screen reader follows the cursor: it is shown from the first picture on.
   layer.screen.cursorVisible = consoleState.screenReader;
   consoleState.consoleReady = true;
+  ShowGuide(layer.keyGuide);
 }
 
 // A text screen follows: its words are its own, and the speech line, cleared with the

@@ -5,18 +5,16 @@
 
 namespace console {
 
-namespace {
-
 void ShowGuide(KeyGuide guide) {
-  if (guide == layer.shownKeyGuide || layer.host == nullptr) return;
+  if (guide == layer.shownKeyGuide || !consoleState.consoleReady) return;
   layer.shownKeyGuide = guide;
   layer.host->ShowKeyGuide(static_cast<std::uint8_t>(guide));
 }
 
-}  // namespace
-
+// Takes nothing over: a guide set before the game's first look at the console is told
+// when the console is taken (ConsoleInit), so that the start-up waits for the
+// terminal's answers just as long as without a guide.
 void SetKeyGuide(KeyGuide guide) {
-  EnsureReady();
   layer.keyGuide = guide;
   ShowGuide(guide);
 }

@@ -156,6 +156,10 @@ std::size_t ReadWaiting(std::size_t limit = kReadLimit);
 
 // --- key_guide.cpp ---
 
+// Tells the host the guide if it is not the one it was last told; nothing before the
+// console is taken.
+void ShowGuide(KeyGuide guide);
+
 // While a message waits (WaitKey) the guide says any key; after it, the screen's again.
 struct GuideDuringMessage {
   GuideDuringMessage();

@@ -167,3 +167,10 @@ export async function pagePixels(page, points) {
     points,
   );
 }
+
+// Waits until the page has drawn two more frames: what a resize or a layout change set
+// going in the page's handlers has been laid out and painted by then.
+export async function framesDrawn(page) {
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}

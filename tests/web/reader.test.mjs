@@ -13,7 +13,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 
 import { launch, openGame, PAGE_PATH, PAGE_URL } from "./browser.mjs";
-import { GamePage, pagePixels } from "./game_page.mjs";
+import { framesDrawn, GamePage, pagePixels } from "./game_page.mjs";
 import {
   ENEMY_MESSAGE,
   REST_MS,
@@ -498,7 +498,7 @@ describe("the page with a screen reader and by keyboard alone", () => {
     await page.waitForFunction((rows) => window.term.rows !== rows, {}, rows);
     await page.setViewport({ width: 1280, height: 720 });
     await page.waitForFunction((rows) => window.term.rows === rows, {}, rows);
-    await sleep(100);
+    await framesDrawn(page);
     assert.deepEqual(await readerRows(page), outOfTheWay);
     // Off and on again: the widget's list made anew, as out of the way.
     await page.click("#reader");

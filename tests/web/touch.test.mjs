@@ -7,7 +7,7 @@ import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { launch, openGame, PAGE_URL } from "./browser.mjs";
-import { GamePage } from "./game_page.mjs";
+import { framesDrawn, GamePage } from "./game_page.mjs";
 import {
   COLUMNS,
   ENEMY_MESSAGE,
@@ -303,7 +303,7 @@ describe("the game's page on a phone and a tablet", () => {
 
     for (const [height, offsetTop] of [[190, 0], [190, 40]]) {
       await page.evaluate((h, top) => window.showKeyboard(h, top), height, offsetTop);
-      await sleep(100);
+      await framesDrawn(page);
       const at = await page.evaluate(layout);
       const where = JSON.stringify({ height, offsetTop, at });
       assert.deepEqual([at.columns, at.rows], [before.columns, before.rows], where);
@@ -314,7 +314,7 @@ describe("the game's page on a phone and a tablet", () => {
       }
     }
     await page.evaluate(() => window.showKeyboard(innerHeight));
-    await sleep(100);
+    await framesDrawn(page);
     const after = await page.evaluate(layout);
     assert.deepEqual([after.columns, after.rows, after.fontSize, after.top],
                      [before.columns, before.rows, before.fontSize, before.top]);
@@ -394,7 +394,7 @@ describe("the game's page on a phone and a tablet", () => {
     // A touch on a desktop's screen brings the controls, below the picture's rows.
     await page.evaluate(() => window.dispatchEvent(new TouchEvent("touchstart")));
     await page.waitForFunction(() => !document.getElementById("controls").hidden);
-    await sleep(100);
+    await framesDrawn(page);
     const touched = await page.evaluate(layout);
     const pictureBottom = touched.top + PICTURE_ROWS * touched.cell.height;
     for (const control of touched.controls) {

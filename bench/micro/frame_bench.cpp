@@ -49,13 +49,32 @@ class FrameTerminal final : public testsupport::FixedTerminal {
   void Write(const char*, std::size_t size) override {
     if (timing_) bytes += size;
   }
+  // A screen at rest waits instead of pausing: with no deadline for a key that never
+  // comes here, the wait ends the frame as a frame's pause does and reports input, so
+  // the screen draws its still frame again, the one the idle benchmarks time; the
+  // title's wait up to its blink ends a frame too.
   bool WaitInput(std::uint32_t ms) override {
+    if (ms == console::kNoDeadline) {
+      EndFrame();
+      return true;
+    }
     clock += ms;
+    if (ms >= kFramePauseMs) EndFrame();
     return HasInput();
   }
   bool Sleep(std::uint32_t ms) override {
     clock += ms;
     if (ms < kFramePauseMs) return true;
+    EndFrame();
+    return true;
+  }
+  [[noreturn]] void Exit(int) override { throw Done{}; }
+
+  std::uint64_t bytes = 0;
+  bool keepEncountersAway = false;
+
+ private:
+  void EndFrame() {
     // A forest step would roll for an encounter; the same harmless roll every frame
     // keeps the benchmark on the forest screen.
     if (keepEncountersAway) console::consoleState.randomSeed = 1;
@@ -69,14 +88,8 @@ class FrameTerminal final : public testsupport::FixedTerminal {
       Replace(keys_[nextKey_]);
       nextKey_ = (nextKey_ + 1) % keyCount_;
     }
-    return true;
   }
-  [[noreturn]] void Exit(int) override { throw Done{}; }
 
-  std::uint64_t bytes = 0;
-  bool keepEncountersAway = false;
-
- private:
   benchmark::State& state_;
   const char* const* keys_;
   int keyCount_;
@@ -232,9 +245,13 @@ class PasteTerminal final : public console::Terminal {
     at_ += n;
     return n;
   }
+  // Input waiting ends a wait at once; with all of it read, a wait for more with no
+  // deadline (a screen at rest) would never end.
   bool WaitInput(std::uint32_t ms) override {
+    if (at_ < input_.size()) return true;
+    if (ms == console::kNoDeadline) throw Done{};
     clock += ms;
-    return at_ < input_.size();
+    return false;
   }
   bool Sleep(std::uint32_t ms) override {
     if (at_ == input_.size()) throw Done{};  // all of it read, the key too

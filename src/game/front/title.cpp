@@ -68,6 +68,12 @@ void SayItem(const char* item) {
   console::EndWords();
 }
 
+// A screen reader would tell of every blink: for it the arrow stays lit, and a title
+// at rest changes nothing; so too for a player who asked for a still picture.
+bool ArrowHeldLit() {
+  return console::consoleState.screenReader || console::consoleState.stillPicture;
+}
+
 // The arrow stands in the frames whose count is from kArrowFirstCount to kBlinkCycle
 // (the last of them stored as 0).
 bool ArrowShown(std::uint8_t count) {
@@ -78,9 +84,7 @@ bool ArrowShown(std::uint8_t count) {
 // composed one, by the blink alone; none for a screen reader or a still picture, for
 // whom the arrow stays.
 std::uint32_t FramesToBlink() {
-  if (console::consoleState.screenReader || console::consoleState.stillPicture) {
-    return console::kUntilKey;
-  }
+  if (ArrowHeldLit()) return console::kUntilKey;
   const std::uint8_t count = state::title.blinkCounter;
   const bool shown = ArrowShown(count);
   std::uint8_t next = count;
@@ -129,10 +133,7 @@ bool ComposeTitle(std::uint8_t key) {
 
   ++state::title.blinkCounter;
   const int selectedRow = state::title.menuChoice == kExitSelected ? kExitRow : kStartRow;
-  // A screen reader would tell of every blink: for it the arrow stays lit, and a title
-  // at rest changes nothing; so too for a player who asked for a still picture.
-  if (state::title.blinkCounter >= kArrowFirstCount || console::consoleState.screenReader ||
-      console::consoleState.stillPicture) {
+  if (state::title.blinkCounter >= kArrowFirstCount || ArrowHeldLit()) {
     console::CopyText(selectedRow == kExitRow ? exitHighlight : startHighlight,
                       state::frame.frameBuffer[selectedRow]);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_testing.h"
 #include "console/keys/key_decoder.h"
 #include "console/keys/key_queue.h"
 #include "console/layer.h"
@@ -753,4 +754,19 @@ TEST_F(ConsoleKeysTest, AKeyGuideSetBeforeTheConsoleIsTakenIsToldWhenItIs) {
   console::PollKey();
   const auto title = static_cast<std::uint8_t>(console::KeyGuide::kTitle);
   EXPECT_EQ(terminal().keyGuides, std::vector<std::uint8_t>{title});
+}
+
+// Under the small-window notice no key acts, and the guide names none; the screen's
+// guide comes back with the picture.
+TEST_F(ConsoleKeysTest, TheSmallWindowNoticeNamesNoKeys) {
+  console::SetKeyGuide(console::KeyGuide::kMap);
+  console::PollKey();
+  console::testing::FlushNow();
+  terminal().Resize(60, 15);
+  console::testing::FlushNow();
+  terminal().Resize(120, 30);
+  console::testing::FlushNow();
+  const auto map = static_cast<std::uint8_t>(console::KeyGuide::kMap);
+  const auto none = static_cast<std::uint8_t>(console::KeyGuide::kNone);
+  EXPECT_EQ(terminal().keyGuides, (std::vector<std::uint8_t>{map, none, map}));
 }

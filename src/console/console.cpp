@@ -118,7 +118,10 @@ void TakeKeysTypedUnderNotice() {
       total += n;
     }
   }
-  layer.noticeShown = tooSmall;
+  if (layer.noticeShown != tooSmall) {
+    layer.noticeShown = tooSmall;
+    ShowGuide(layer.wantedKeyGuide);
+  }
 }
 
 }  // namespace

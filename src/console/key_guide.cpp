@@ -6,9 +6,12 @@
 namespace console {
 
 void ShowGuide(KeyGuide guide) {
-  if (guide == layer.shownKeyGuide || !consoleState.consoleReady) return;
-  layer.shownKeyGuide = guide;
-  layer.host->ShowKeyGuide(static_cast<std::uint8_t>(guide));
+  layer.wantedKeyGuide = guide;
+  // Under the small-window notice no key acts: no keys are named.
+  const KeyGuide told = layer.noticeShown ? KeyGuide::kNone : guide;
+  if (told == layer.shownKeyGuide || !consoleState.consoleReady) return;
+  layer.shownKeyGuide = told;
+  layer.host->ShowKeyGuide(static_cast<std::uint8_t>(told));
 }
 
 // Takes nothing over: a guide set before the game's first look at the console is told

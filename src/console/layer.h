@@ -97,6 +97,9 @@ struct Layer {
   // (key_guide.cpp): a message's wait shows its own and then the screen's again.
   KeyGuide keyGuide = KeyGuide::kNone;
   KeyGuide shownKeyGuide = KeyGuide::kNone;
+  // The guide of the moment, the screen's or a message's: told again when the
+  // small-window notice, which names none, gives way to the picture.
+  KeyGuide wantedKeyGuide = KeyGuide::kNone;
   // The first picture looked for the terminal's answers already waiting (Present).
   bool lookedForAnswers = false;
   // The small-window notice stood in for the picture at the last look (Present): a key
@@ -156,8 +159,8 @@ std::size_t ReadWaiting(std::size_t limit = kReadLimit);
 
 // --- key_guide.cpp ---
 
-// Tells the host the guide if it is not the one it was last told; nothing before the
-// console is taken.
+// Tells the host the guide if it is not the one it was last told (none while the
+// small-window notice shows); nothing before the console is taken.
 void ShowGuide(KeyGuide guide);
 
 // While a message waits (WaitKey) the guide says any key; after it, the screen's again.

@@ -112,6 +112,8 @@ const turnHint = document.getElementById("turn");
 const readerButton = document.getElementById("reader");
 const keysHint = document.getElementById("keys-hint");
 const bar = document.getElementById("bar");
+// A pointer is down on the page's line (see showKeys).
+let barPressed = false;
 const guideLine = document.getElementById("guide");
 // The About line (build-page.mjs puts it at the end of the page) goes at the end of
 // the page's own line, inside its landmark, after the game in the order of the focus.
@@ -726,6 +728,7 @@ againButton.addEventListener("click", () => play());
 // The About open holds the keys for its text (Escape closes it): then no line asks for
 // a key. The key guide gives way to the line, whose keys come first.
 function showKeys() {
+  if (barPressed) return;
   const playing = document.activeElement === term.textarea;
   document.body.classList.toggle("playing", playing);
   keysHint.hidden = playing || touchMode || !host.running || host.blocked || aboutOpen();
@@ -733,6 +736,21 @@ function showKeys() {
 }
 document.addEventListener("focusin", showKeys);
 document.addEventListener("focusout", () => setTimeout(showKeys));
+
+// A press on the page's line holds the line as it is until it is let go: the focus
+// leaving the game would otherwise put the line asking for a key in the guide's place
+// under the pointer, and a narrow window's controls would move before the click lands.
+bar.addEventListener("pointerdown", () => {
+  barPressed = true;
+});
+for (const type of ["pointerup", "pointercancel"]) {
+  document.addEventListener(type, () => {
+    if (!barPressed) return;
+    barPressed = false;
+    // After the click that the release makes.
+    setTimeout(showKeys);
+  }, true);
+}
 
 // A key pressed while the game lacks the keyboard gives it back, and is the game's: the
 // same key down the path of the physical one (as the touch controls' keys go). Tab,

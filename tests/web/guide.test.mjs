@@ -60,8 +60,15 @@ function drawnAndControls() {
     return { what: element.id || element.getAttribute("aria-label") || element.textContent,
              left: r.left, top: r.top, right: r.right, bottom: r.bottom };
   });
-  const turn = !document.getElementById("turn").hidden;
-  return { cells, rows, controls, turn, window: [innerWidth, innerHeight],
+  const hint = document.getElementById("turn");
+  const turn = !hint.hidden;
+  // Whether the hint to turn the device is what a finger or an eye finds at a control.
+  const middle = (c) => [(c.left + c.right) / 2, (c.top + c.bottom) / 2];
+  const inWindow = ([x, y]) => x >= 0 && y >= 0 && x < innerWidth && y < innerHeight;
+  const underHint = controls.filter((c) => inWindow(middle(c)) &&
+                                           !hint.contains(document.elementFromPoint(...middle(c))))
+    .map((c) => c.what);
+  return { cells, rows, controls, turn, underHint, window: [innerWidth, innerHeight],
            said: [...document.querySelectorAll("#words p")].map((p) => p.textContent) };
 }
 
@@ -102,8 +109,10 @@ describe("the page's own line and controls around the game", () => {
       const game = new GamePage(page);
       await expectScreen(game, (s) => titleShows(s) || noticeShows(s), "the title or the notice", 5000);
       // The guide's line is in, with the fit it may ask for, and the game's picture after it.
+      await expectScreen(game, (s) => titleShows(s) || noticeShows(s), "the title or the notice");
       await page.waitForFunction(() => document.getElementById("guide").textContent !== "" ||
-                                       !document.getElementById("turn").hidden);
+                                       !document.getElementById("turn").hidden ||
+                                       document.getElementById("words").textContent.includes("needs a"));
       await page.waitForFunction(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true))));
       await expectScreen(game, (s) => titleShows(s) || noticeShows(s), "the title or the notice after the fit");
       const at = await page.evaluate(drawnAndControls);
@@ -111,6 +120,7 @@ describe("the page's own line and controls around the game", () => {
       if (at.turn) {
         // A phone held upright shows only the hint to turn it, over everything.
         assert.equal(viewport.height > viewport.width, true, where);
+        assert.deepEqual(at.underHint, [], `controls over the hint to turn the device\n${where}`);
       } else {
         assert.ok(at.cells.length > 0, where);
         for (const control of at.controls) {
@@ -256,6 +266,26 @@ describe("the page's own line and controls around the game", () => {
                                                 { timeout: 500 }, letGo).then(() => true, () => false);
     assert.equal(repeated, false, "the arrow went on after the finger left it");
     assert.equal(await arrow.evaluate((button) => button.classList.contains("held")), false);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  // A press on About takes the focus from the game, and the line asking for a key takes
+  // the guide's place: in a narrow window that moves About, and the click must still
+  // land on it.
+  test("in a narrow window a click on About opens it, from the village", async () => {
+    const { page, errors } = await openGame(browser, PAGE_URL, { width: 480, height: 700 });
+    const game = new GamePage(page);
+    await expectScreen(game, titleShows, "the title", 5000);
+    await game.press("z");
+    await expectScreen(game, (s) => s.contains("within 8 letters"), "the name prompt");
+    await game.type(NAME);
+    await game.press("Enter");
+    await expectScreen(game, (s) => s.contains("Enter to continue"), "the story", 6000);
+    await game.press("Enter");
+    await expectScreen(game, (s) => s.contains("left & right to move"), "the village");
+    await page.click("#about summary");
+    await page.waitForFunction(() => document.getElementById("about").open, { timeout: 3000 });
     assert.deepEqual(errors, []);
     await page.close();
   });
